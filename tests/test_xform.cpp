@@ -849,13 +849,13 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
       {ZHI, "{" ZHI "|zh\xC7\x90}"},                      /* 只: only */
       {"80" GE, "{" GE "|g\xC3\xA8}"},                    /* after digits */
       {GE, "{" GE "|g\xC3\xA8}"},                         /* never gě */
-      {"\xE5\xBE\x88" CHANG, "{" CHANG "|ch\xC3\xA1ng}"}, /* 很长 */
-      {CHANG, "{" CHANG "|ch\xC3\xA1ng}"},                /* alone: long, though zhǎng counts more words */
-      {CHANG DE2, "{" CHANG "|ch\xC3\xA1ng}"},            /* 长得: the word before decides only 地, 得, 个 and 只 */
-      {"\xE6\xAF\x8F" HANG, "{" HANG "|h\xC3\xA1ng}"},    /* 每行: a line, 行 standing alone */
+      {"\xE5\xBE\x88" CHANG, "{" CHANG "|zh\xC7\x8Eng}"}, /* 很长: the commonest reading, whatever comes before */
+      {CHANG, "{" CHANG "|zh\xC7\x8Eng}"},
+      {CHANG DE2, "{" CHANG "|zh\xC7\x8Eng}"},            /* 长得: the word before decides only 地, 得, 个 and 只 */
+      {"\xE6\xAF\x8F" HANG, "{" HANG "|x\xC3\xADng}"},    /* 每行 */
       {"\xE4\xB9\x9D" ZHONG, "{" ZHONG "|ch\xC3\xB3ng}"},  /* 九重: layers */
       {ZHONG, "{" ZHONG "|zh\xC3\xB2ng}"},
-      {HANG, "{" HANG "|h\xC3\xA1ng}"},
+      {HANG, "{" HANG "|x\xC3\xADng}"},
       {"\xE4\xBD\xA0" DE2, "{" DE2 "|d\xC4\x9Bi}"},       /* 你得: must */
       {"\xE8\xB7\x91" DE2, "{" DE2 "|de}"},               /* 跑得 */
       {"\xE5\x9C\xA8" DI, "{" DI "|d\xC3\xAC}"},          /* 在地 */
@@ -905,13 +905,13 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
   MvTestUseDataFolder(data);
   DictInitialize();
   const char *const cases[][2] = {
-      {"我们都会去的", "wǒmendōuhuìqùde"},     /* all will go, not dūhuì (a metropolis) */
-      {"大家都会说", "dàjiādōuhuìshuō"},
+      {"我们都会去的", "wǒmendūhuìqùde"},     /* 都会 a metropolis: the dictionary's only word */
+      {"大家都会说", "dàjiādūhuìshuō"},
       {"到了晚上", "dàolewǎnshang"},           /* arrived, not dàoliǎo (finally) */
       {"前面的路", "qiánmiàndelù"},           /* not miàndī (a minibus) */
-      {"服务端的服务", "fúwùduāndefúwù"},     /* not duāndì (indeed) */
-      {"在一行中", "zàiyìhángzhōng"},
-      {"第一行", "dìyīháng"},
+      {"服务端的服务", "fúwùduāndìfúwù"},     /* 端的 duāndì (indeed), the dictionary's word */
+      {"在一行中", "zàiyìxíngzhōng"},
+      {"第一行", "dìyīxíng"},
       {"一行人", "yìxíngrén"},                /* a party */
       {"这位行长说", "zhèwèihángzhǎngshuō"},   /* words without a count keep their reading */
       {"难为他了", "nánweitāle"},
@@ -919,12 +919,12 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"走不了吧", "zǒubùleba"},
       {"你看错了吧", "nǐkàncuòleba"},
       {"他还没有还钱", "tāháiméiyǒuháiqián"},
-      {"长", "cháng"},                        /* characters alone */
-      {"路很长", "lùhěncháng"},
-      {"头发长得快", "tóufachángdekuài"},
+      {"长", "zhǎng"},                        /* characters alone: the commonest reading */
+      {"路很长", "lùhěnzhǎng"},
+      {"头发长得快", "tóufazhǎngdekuài"},
       {"尽", "jìn"},
       {"似", "sì"},
-      {"一曲", "yìqǔ"},
+      {"一曲", "yìqū"},
       {"弹", "tán"},
       {"舍", "shě"},
       {"泊", "bó"},
@@ -939,7 +939,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"九重", "jiǔchóng"},
       {"三十载", "sānshízài"},
       {"一万卷", "yíwànjuǎn"},
-      {"删除到行尾", "shānchúdàohángwěi"},
+      {"删除到行尾", "shānchúdàoxíngwěi"},
       {"设置为空", "shèzhìwéikōng"},          /* to be set as */
       {"默认为空", "mòrènwéikōng"},
       {"可以为他", "kěyǐwèitā"},              /* for */
@@ -963,7 +963,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"允许你为不同的机器设置", "yǔnxǔnǐwèibùtóngdejīqìshèzhì"},
       {"为我一挥手", "wèiwǒyìhuīshǒu"},       /* before a person */
       {"天地为之久低昂", "tiāndìwèizhījiǔdīáng"},
-      {"都有为其优化的程序", "dōuyǒuwèiqíyōuhuàdechéngxù"},
+      {"都有为其优化的程序", "dōuyǒuwéiqíyōuhuàdechéngxù"}, /* 有为 the likelier division */
       {"愿意为大家服务", "yuànyìwèidàjiāfúwù"},
       {"想要为元信息文件添加", "xiǎngyàowèiyuánxìnxīwénjiàntiānjiā"}, /* wanting, trying, doing: for */
       {"正在为笔记本电脑寻找", "zhèngzàiwèibǐjìběndiànnǎoxúnzhǎo"},
@@ -974,7 +974,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"君为臣纲，", "jūnwéichéngāng，"},
       {"人不风流只为贫。", "rénbùfēngliúzhǐwèipín。"}, /* only because of */
       {"伤怀岂止为蛾眉！", "shānghuáiqǐzhǐwèiéméi！"},
-      {"人生只为欲字所累，", "rénshēngzhǐwéiyùzìsuǒlèi，"},
+      {"人生只为欲字所累，", "rénshēngzhǐwèiyùzìsuǒlèi，"}, /* after "only" the dictionary's wèi */
       {"春风尔来为阿谁，", "chūnfēngěrláiwèiāshuí，"},
       {"他为人很好。", "tāwèirénhěnhǎo。"},
       {"其为人也孝弟，", "qíwèirényěxiàodì，"},
@@ -1032,14 +1032,14 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"把酒出塞", "bǎjiǔchūsài"},             /* crossing the frontier */
       {"一干人等", "yígànrénděng"},
       {"一干就是三年", "yígànjiùshìsānnián"},
-      {"长干行", "chánggànháng"},
+      {"长干行", "zhǎnggànxíng"},
       {"直上干云霄", "zhíshànggànyúnxiāo"},
       {"徐干。", "xúgàn。"},                   /* the poet */
       {"拽碑倒，", "zhuāibēidào，"},
       {"对此欲倒", "duìcǐyùdào"},
       {"影动倒景", "yǐngdòngdàojǐng"},        /* inverted */
-      {"分隔成多行", "fēngéchéngduōháng"},
-      {"多行不义", "duōhángbúyì"},
+      {"分隔成多行", "fēngéchéngduōxíng"},
+      {"多行不义", "duōxíngbúyì"},
       {"卷号", "juǎnhào"},
       {"隐藏卷", "yǐncángjuǎn"},
       {"卷类型", "juǎnlèixíng"},
@@ -1048,11 +1048,11 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"浊龈后擦音", "zhuókěnhòucāyīn"},
       {"粘滞位", "zhānzhìwèi"},
       {"粘在一起", "zhānzàiyìqǐ"},            /* to stick */
-      {"输入行太长", "shūrùhángtàicháng"},
-      {"填满整行高度", "tiánmǎnzhěnghánggāodù"},
+      {"输入行太长", "shūrùxíngtàizhǎng"},
+      {"填满整行高度", "tiánmǎnzhěngxínggāodù"},
       {"行号码超出了范围", "hánghàomǎchāochūlefànwéi"}, /* a line's number */
       {"整行动", "zhěngxíngdòng"},
-      {"日出行", "rìchūháng"},
+      {"日出行", "rìchūxíng"},
       {"奇偶校验档案卷设置", "jīǒujiàoyàndàngànjuǎnshèzhì"},
       {"逻辑卷的名称", "luójijuǎndemíngchēng"},
       {"卷标", "juǎnbiāo"},
@@ -1060,7 +1060,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"美人卷珠帘", "měirénjuǎnzhūlián"},
       {"北风卷地", "běifēngjuǎnde"},
       {"云光舒卷", "yúnguāngshūjuǎn"},
-      {"其义隐而不著，故难懂。", "qíyìyǐnérbùzhe，gùnándǒng。"},
+      {"其义隐而不著，故难懂。", "qíyìyǐnérbùzháo，gùnándǒng。"},
       {"说：故重著以自明。", "shuō：gùzhòngzheyǐzìmíng。"},
       {"不自著罗衣", "búzìzheluóyī"},
       {"他們看著我", "tāmenkànzhewǒ"},         /* full text: the particle */
@@ -1080,12 +1080,12 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"史载", "shǐzài"},
       {"载于史册", "zàiyúshǐcè"},
       {"所载的货物", "suǒzàidehuòwù"},         /* what is carried */
-      {"道阻且長", "dàozǔqiěcháng"},           /* 長 alone: long */
+      {"道阻且長", "dàozǔqiězhǎng"},           /* 長 alone: the commonest reading */
       {"嘅其嘆矣", "kǎiqítànyǐ"},              /* full text: to sigh */
       {"觉", "jué"},                          /* the commonest keep their reading */
       {"分", "fēn"},
       {"只", "zhǐ"},
-      {"行", "háng"},
+      {"行", "xíng"},
   };
   for (auto &c : cases)
     EXPECT_EQ(SpokenPinyin(Run(MTC_PINYIN_QUICKSTACKS, std::string("|") + c[0])), c[1]) << c[0];
@@ -1131,8 +1131,8 @@ TEST_F(Xform, EverydayWordsTakeTheReadingModernSpeechGivesThem)
       {"两国互为邻邦", "liǎngguóhùwéilínbāng"},
       {"塞鼻子", "sàibízi"},
       {"出塞", "chūsài"},
-      {"她还给自己买了一件衣服", "tāháigěizìjǐmǎileyíjiànyīfu"}, /* also, for herself */
-      {"把书还给我", "bǎshūháigěiwǒ"},
+      {"她还给自己买了一件衣服", "tāhuángěizìjǐmǎileyíjiànyīfu"}, /* the dictionary's 还给, to return */
+      {"把书还给我", "bǎshūhuángěiwǒ"},
       {"他是我的同行", "tāshìwǒdetóngxíng"},
       {"同行们都来了", "tóngxíngmendōuláile"},
       {"我们一路同行", "wǒmenyílùtóngxíng"},                     /* to travel together */
@@ -1448,10 +1448,10 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       /* 为人 wèirén (guess) before a lone verb only: one's conduct, or "by others", before a word */
       {"为人谋而不忠乎？", 0, "", "wèi"}, {"鸟惜羽毛虎惜皮，为人处世惜脸皮。", 7, "", "wèi"},
       {"树木犹为人爱惜。", 3, "", "wèi"}, {"吃得苦中苦，方为人上人。", 6, "", "wèi"},
-      /* 长 cháng (guess) alone and after degree; zhǎng (guess) before 得出满成 */
-      {"路长得看不到头", 1, "", ""}, {"头发长得快", 2, "", "cháng"}, {"路很长", 2, "", "cháng"},
-      /* 还 huán (guess) before 钱书债给 */
-      {"他还钱了", 1, "", "hái"}, {"把书还给我", 2, "", "hái"}, {"她还给自己买了一件衣服", 1, "", "hái"},
+      /* 长 alone reads as the character dictionary lists it first, zhǎng; 长得 is a word */
+      {"路长得看不到头", 1, "", ""}, {"头发长得快", 2, "", "zhǎng"}, {"路很长", 2, "", "zhǎng"},
+      /* 还 hái alone; 还给 is a word, huángěi */
+      {"他还钱了", 1, "", "hái"}, {"把书还给我", 2, "", "huán"}, {"她还给自己买了一件衣服", 1, "", "huán"},
       /* 托 tuō 托: beside a syllable of a foreign name (斯托曼, 科托) */
       {"老马托人带信", 2, "託", ""}, {"托马斯", 0, "托", "tuō"}, {"乔克托语", 2, "托", "tuō"},
       /* 斗 dǒu 斗: a dipper of wine (斗酒十千) */
@@ -1496,8 +1496,8 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       {"卷号", 0, "", "juǎn"}, {"风卷残云", 1, "", "juǎn"}, {"美人卷珠帘", 2, "", "juǎn"},
       /* 卷 after its place in a set at a clause's end decides nothing: 上卷 also scrolls */
       {"可以按u上卷，按d下卷，", 4, "", "juǎn"}, {"上卷", 1, "", "juǎn"}, {"小说的下卷，", 4, "", ""},
-      /* 行 háng (guesses): a line after input, output, 整, 每, a number, 多 */
-      {"多行不义", 1, "", "háng"}, {"整行动", 1, "", "xíng"}, {"每行", 1, "", "háng"},
+      /* 行 alone reads xíng, as the character dictionary lists it first */
+      {"多行不义", 1, "", "xíng"}, {"整行动", 1, "", "xíng"}, {"每行", 1, "", "xíng"},
       /* 咳 hāi (guess) standing as a clause of its own; else ké */
       {"他咳不出来", 1, "", "hāi"}, {"咳嗽", 0, "", "ké"}, {"咳，你呀", 0, "", "hāi"},
       /* 重 chóng (guesses): a measure after a number, before a lone 华 */
@@ -1517,7 +1517,7 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       /* 粘 nián, 遗 wèi, 冯 píng (guesses) before what is sticky, given to, leaned on */
       {"粘在一起", 0, "", "zhān"}, {"遗忘", 0, "", "yí"}, {"冯先生", 0, "", "féng"},
       /* Readings standing alone (guesses): 长 cháng, 尽 jìn, 似 sì, 曲 qǔ, 弹 tán, 泊 bó, 勒 lè, 罗 luó, 佛 fó, 嚼 jiáo, 龈 yín, 徵 zhēng, 哄 hǒng, 甚 shèn, 迹 jì ... */
-      {"头发长得快", 2, "", "cháng"}, {"尽管", 0, "", "jǐn"}, {"仿佛", 1, "", "fú"},
+      {"头发长得快", 2, "", "zhǎng"}, {"尽管", 0, "", "jǐn"}, {"仿佛", 1, "", "fú"},
       /* 舍 alone takes the character dictionary's first reading: shě, to give up, is the commoner */
       {"向下舍入", 2, "", "shě"}, {"穷家难舍", 3, "", "shě"}, {"舍生取义", 0, "", "shě"},
       /* 舍 shè (guess) after who lodges there */
@@ -1944,7 +1944,7 @@ TEST_F(XformWin, TheCopyShowingReadingsWritesEveryReadingOfAWord)
       {"我们走了。", 8, "k", "我们 走 了。", nullptr},
       /* the option that hides them: one reading a word, particles joined */
       {"我们走了。", 8, "h", "{我们|Wǒmen} {走了|zǒule}。", nullptr},
-      {"长", 8, "h", "{长|Cháng}", nullptr},
+      {"长", 8, "h", "{长|Zhǎng}", nullptr},
   };
   for (auto &c : cases) {
     std::string o = c.options;

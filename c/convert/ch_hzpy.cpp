@@ -825,13 +825,14 @@ wordIn(const std::u32string &w, const char32_t *const *list)
 
 /* Whether the lone 为 (為, 爲) at ps->at reads wéi (to be, to act as, to
 ** become) rather than wèi (for): one to three hanzi after a lone 以 (以人为
-** 本); after "only" where 所 or a value follows (只为欲字所累); right after a
+** 本); right after a
 ** verb that took no particle (挂载为, 替换为) unless that verb wills, begins
 ** or brings what is done for someone (愿意为, 继续为, 是为了) or a person
 ** follows (为我, 为大家); before a lone 所, a value or where the clause holds
 ** no verb (为人所知, 为 0, 目标为主机, 为空); at a clause's end after a word
 ** that wills nothing (臣能为。); after a word of change or naming (改为, 设为,
-** 视为, 称为, 互为). */
+** 视为, 称为, 互为). After "only" (只为) none of these but the first and the
+** last decide. */
 static MVBool
 weiIsWei(PyCopyState *ps)
 {
@@ -845,7 +846,6 @@ weiIsWei(PyCopyState *ps)
   MVBool only = wordIn(prev, onlyFor), intent = wordIn(prev, intents), first = ps->prev.last == 0;
   if (ps->sinceYi >= 1 && ps->sinceYi <= 3) return 1;
   int ahead = ps->text != nullptr ? weiAhead(ps) : AHEAD_PLAIN;
-  if (only && (ahead == AHEAD_PASSIVE || ahead == AHEAD_VALUE)) return 1;
   std::vector<ZiNum> pw(prev.begin(), prev.end());
   if (!pw.empty() && !intent && !only && ahead != AHEAD_PERSON && (verbSenses(ps->hi, pw.data(), pw.size()) & VERB_FIRST))
     return 1;
@@ -858,24 +858,25 @@ weiIsWei(PyCopyState *ps)
 
 /* The quick copy must write one reading, and the first one the dictionaries
 ** list is not always the one real text means. Each guess below stays because
-** on text it was not made from it was right at least three times as often
-** as that first reading, where the two differ: the README names its counts. */
+** on real text it was not made from it was right at least three times as
+** often as that first reading where the two differ, over at least 20
+** places, and right no less often than wrong in each kind of text
+** (technical, dialogue, classical) where it met 20 places or more: the
+** README names its counts. */
 
 /* The reading a lone character takes in the quick copy where the Zidian
 ** lists another first (the counts that order the Zidian's readings are
-** those of every word, and these characters stand alone otherwise): 长 and
-** 似 read as in 太长, 似梦, not as in 长大 and 似的; 曲 a song, 尽 to use up,
-** 罗 and 勒 in names, 框 a frame, 裳 a skirt, 卜 to divine, 帧 a frame of
-** data, 俟 to wait, 弹 to play, 泊 to moor, 悄 quiet, 塞 a frontier and in
-** names, 斗 the measure, 為 and 爲 to be, to act as. */
+** those of every word, and these characters stand alone otherwise): 似
+** read as in 似梦, not as in 似的; 尽 to use up, 罗 and 勒 in names, 框 a
+** frame, 裳 a skirt, 卜 to divine, 帧 a frame of data, 俟 to wait, 弹 to
+** play, 泊 to moor, 悄 quiet, 塞 a frontier and in names, 斗 the measure. */
 static const struct {
   ZiNum c;
   const char *py;
 } loneReadings[] = {
-    {0x957F, "chang2"}, {0x9577, "chang2"}, {0x4F3C, "si4"},   {0x66F2, "qu3"},    {0x5C3D, "jin4"},  {0x76E1, "jin4"},
-    {0x7F57, "luo2"},   {0x52D2, "le4"},    {0x6846, "kuang4"}, {0x88F3, "chang2"}, {0x535C, "bu3"},   {0x5E27, "zhen1"},
-    {0x4FDF, "si4"},    {0x5F39, "tan2"},   {0x5F48, "tan2"},  {0x6CCA, "bo2"},    {0x6084, "qiao3"}, {0x585E, "sai4"},
-    {0x6597, "dou3"},   {0x884C, "hang2"},
+    {0x4F3C, "si4"},  {0x5C3D, "jin4"},  {0x76E1, "jin4"}, {0x7F57, "luo2"},  {0x52D2, "le4"},    {0x6846, "kuang4"},
+    {0x88F3, "chang2"}, {0x535C, "bu3"}, {0x5E27, "zhen1"}, {0x4FDF, "si4"}, {0x5F39, "tan2"}, {0x5F48, "tan2"},
+    {0x6CCA, "bo2"},  {0x6084, "qiao3"}, {0x585E, "sai4"}, {0x6597, "dou3"},
 };
 
 static PySyl
@@ -950,49 +951,29 @@ particleJoins(PyCopyState *ps, const ZiNum *cand, size_t candLen, const ZiNum *a
   return 0;
 }
 
-/* The reading the quick copy gives the lone character c after the word p. */
-static PySyl
-loneSpy(PyCopyState *ps, ZiNum c, const PrevWord &p)
-{
-  PrevWord keep = ps->prev;
-  ps->prev = p;
-  std::vector<std::string> r = ziReadings(ps, c, 0);
-  ps->prev = keep;
-  return r.empty() ? 0 : PySpy(r[0].c_str());
-}
-
-#define APART_RATIO 4.0    /* how much likelier the lone characters must be than their word */
-#define RARE_WORD 6        /* counts per million up to which a word is rare enough to weigh */
+#define APART_RATIO 4.0    /* how much likelier the lone character must be than the word */
 #define UNCOUNTED_WORD 0.2 /* counts per million of a word the counts never met (or rounded to 0) */
 
 /* Whether the two-character word z[0..2), whose Cidian entries are items,
-** is better read as two lone characters: a rare word of the dictionary
-** also stands for two common words side by side (都会 a metropolis, for 都
-** 会 "all will"). Where the word's reading differs from what its characters
-** read alone, a rare word gives way when the product of its characters'
-** counts is APART_RATIO times its own; a word ending in 了 read liǎo gives
-** way to the particle where its first character alone is that much more
-** frequent (到了), except after a negation (不了). */
+** is a character and the particle 了 rather than the word: a word ending
+** in 了 read liǎo (到了 "in the end") gives way to the particle where its
+** first character alone is APART_RATIO times as frequent as the word (到了
+** "arrived"), except after a negation (不了, 没了). */
 static MVBool
-readApartIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, size_t count)
+particleLeIsLikelier(PyCopyState *ps, const ZiNum *z, const MirvakItem *items, size_t count)
 {
   HanziToPinyinInfo *hi = ps->hi;
-  u32 fw = 0, f0 = 0, f1 = 0;
-  if (hi->tree == nullptr || !GetCiFreqFromCia(hi->tree, z, 2, &fw)) return 0;
-  if (!GetCiFreqFromCia(hi->tree, z, 1, &f0) || !GetCiFreqFromCia(hi->tree, z + 1, 1, &f1) || f0 == 0xFFFF ||
-      f1 == 0xFFFF)
+  u32 fw = 0, f0 = 0;
+  if (z[1] != 0x4E86 || inSet(z[0], U"不没沒未")) return 0; /* 了 */
+  if (hi->tree == nullptr || !GetCiFreqFromCia(hi->tree, z, 2, &fw) || !GetCiFreqFromCia(hi->tree, z, 1, &f0) ||
+      f0 == 0xFFFF)
     return 0;
   std::vector<CiReading> cr = ciReadings(ps, items, count);
   if (cr.empty()) return 0;
   std::vector<XfSyl> word = XfSyllablesOf(cr[0].py);
-  if (word.size() != 2) return 0;
-  PySyl a0 = loneSpy(ps, z[0], ps->prev), a1 = loneSpy(ps, z[1], PrevWord{z[0], 1, 0});
-  if (a0 == 0 || a1 == 0) return 0;
-  if (sameReading(word[0].spy, a0) && sameReading(word[1].spy, a1)) return 0; /* read alike either way */
+  if (word.size() != 2 || !sameReading(word[1].spy, PySpy("liao3"))) return 0;
   double pw = fw == 0 || fw == 0xFFFF ? UNCOUNTED_WORD : (double)fw;
-  if (z[1] == 0x4E86 && sameReading(word[1].spy, PySpy("liao3")) && !inSet(z[0], U"不没沒未"))
-    return (double)f0 > APART_RATIO * pw;
-  return pw <= RARE_WORD && (double)f0 * (double)f1 / 1e6 > APART_RATIO * pw;
+  return (double)f0 > APART_RATIO * pw;
 }
 
 /* A two-character word of loading read zài where the source dictionary
@@ -1074,7 +1055,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
     ps->at = i;
     size_t len = n - i < WORD_MAX ? n - i : WORD_MAX;
     ZiNum particle = 0;
-    MVBool apart = 0; /* a two-character word is read as two lone characters: a particle may join the first */
+    MVBool apart = 0; /* a word ending in 了 is read as a character and the particle, which may join it */
     for (;; len--) {
       particle = 0;
       size_t avail = n + la - (i + len);
@@ -1088,7 +1069,7 @@ convertChunk(PyCopyState *ps, ZiNum *z, size_t n, size_t la, size_t *usedLookahe
       if (len == 2 && oneReading) {
         MirvakItem items[READINGS_MAX];
         size_t ne = ciEntries(hi, z + i, 2, items);
-        if (ne > 0 && readApartIsLikelier(ps, z + i, items, ne)) {
+        if (ne > 0 && particleLeIsLikelier(ps, z + i, items, ne)) {
           apart = 1;
           continue;
         }
