@@ -128,6 +128,10 @@ MvTestBuildDictionaries(const std::string &dir, const MvTestDictSources &src, co
     for (auto &t : src.opencc) MvTestWriteFile(dir + "/opencc/" + t.first, t.second);
     args.insert(args.end(), {"--opencc", dir + "/opencc"});
   }
+  if (!src.luna.empty()) {
+    MvTestWriteFile(dir + "/luna_pinyin.dict.yaml", src.luna);
+    args.insert(args.end(), {"--luna", dir + "/luna_pinyin.dict.yaml"});
+  }
   args.push_back(db);
   return MvTestRunTool(args);
 }

@@ -90,6 +90,7 @@ struct MvTestDictSources {
   /* OpenCC's tables as opencc_dict writes them, by file name
   ** ("STCharacters.txt"); none: the build reads no OpenCC tables */
   std::map<std::string, std::string> opencc;
+  std::string luna; /* Rime's luna_pinyin.dict.yaml, whole; none: the build reads none */
 };
 /* Writes the sources into dir (all.js, Text/Unihan/, npm/) and runs
 ** "mvdict build" into the folder db. */

@@ -911,12 +911,12 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"前面的路", "qiánmiàndelù"},           /* not miàndī (a minibus) */
       {"服务端的服务", "fúwùduāndìfúwù"},     /* 端的 duāndì (indeed), the dictionary's word */
       {"在一行中", "zàiyìxíngzhōng"},
-      {"第一行", "dìyīxíng"},
+      {"第一行", "dìyīháng"},                /* a word of Luna Pinyin */
       {"一行人", "yìxíngrén"},                /* a party */
       {"这位行长说", "zhèwèihángzhǎngshuō"},   /* words without a count keep their reading */
       {"难为他了", "nánweitāle"},
       {"这次空难为何发生", "zhècìkōngnànwèihéfāshēng"},
-      {"走不了吧", "zǒubùleba"},
+      {"走不了吧", "zǒubùliǎoba"},
       {"你看错了吧", "nǐkàncuòleba"},
       {"他还没有还钱", "tāháiméiyǒuháiqián"},
       {"长", "zhǎng"},                        /* characters alone: the commonest reading */
@@ -997,7 +997,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"我認爲他", "wǒrènwéitā"},             /* the word written with the variant 爲 */
       {"遗我双鲤鱼", "yíwǒshuānglǐyú"},
       {"遗忘", "yíwàng"},
-      {"冯虚御风", "féngxūyùfēng"},
+      {"冯虚御风", "píngxūyùfēng"},
       {"冯先生", "féngxiānsheng"},
       {"帝重华", "dìzhònghuá"},
       {"重华丽", "zhònghuálì"},
@@ -1073,7 +1073,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"卜算子", "bǔsuànzi"},                  /* bo only in 萝卜 */
       {"萝卜", "luóbo"},
       {"霓裳", "nícháng"},
-      {"万乘之国", "wànchéngzhīguó"},
+      {"万乘之国", "wànshèngzhīguó"},
       {"二乘三", "Èrchéngsān"},               /* multiplied by */
       {"车千乘", "chēqiānchéng"},
       {"所载者", "suǒzàizhě"},
@@ -1505,7 +1505,7 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       /* 倒 dǎo (guess) at a clause's end after a word, or after 欲 */
       {"影动倒景", 2, "", "dào"}, {"拽碑倒，", 2, "", "dào"}, {"对此欲倒", 3, "", "dào"},
       /* 乘 shèng (guess) after a lone number, unless a number or 以 follows */
-      {"二乘三", 1, "", "chéng"}, {"万乘之国", 1, "", "chéng"}, {"车千乘", 2, "", "chéng"},
+      {"二乘三", 1, "", "chéng"}, {"万乘之国", 1, "", "shèng"}, {"车千乘", 2, "", "chéng"},
       /* 著 zhù/zhuó (guesses) after classical grammar words; zhuó in simple text before what is worn */
       {"看著我", 1, "", "zhe"}, {"僕誠以著此書", 3, "", "zhe"}, {"不自著罗衣", 2, "", "zhe"},
       /* 徵 zhǐ (guess) as a note */
