@@ -14,7 +14,7 @@
 ** hidden copy, which a pinyin copy reads and where nobody chooses, writes
 ** the most probable division by the words' frequencies instead (below),
 ** which may be the forward one, the backward one or a third: on real text
-** held out from its making it is right about eight times as often as the
+** held out from its making it is right about seven times as often as the
 ** preferred division where the two differ (默认 | 为 and 土地 | 上, not
 ** 默 | 认为 and 土 | 地上). The hidden copy also sets 人, 是 and 了 apart
 ** after a short word where the word they would begin is rare (hiddenRules),
