@@ -170,6 +170,10 @@ MvTestBuildDictionaries(const std::string &dir, const MvTestDictSources &src, co
     MvTestWriteFile(dir + "/form_counts.tsv", src.formCounts);
     args.insert(args.end(), {"--form-counts", dir + "/form_counts.tsv"});
   }
+  if (!src.luna.empty()) {
+    MvTestWriteFile(dir + "/luna_pinyin.dict.yaml", src.luna);
+    args.insert(args.end(), {"--luna", dir + "/luna_pinyin.dict.yaml"});
+  }
   args.push_back(db);
   return MvTestRunTool(args);
 }

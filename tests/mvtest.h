@@ -99,6 +99,7 @@ struct MvTestDictSources {
   std::map<std::string, std::string> opencc;
   /* tools/form_counts.tsv's lines, passed with --form-counts when not empty */
   std::string formCounts;
+  std::string luna; /* Rime's luna_pinyin.dict.yaml, whole; none: the build reads none */
 };
 /* Writes the sources into dir (all.js, Text/Unihan/, npm/) and runs
 ** "mvdict build" into the folder db. */

@@ -890,6 +890,68 @@ TEST_F(MvDict, ReadersNeverShowRecordsAWriterIsHalfwayThrough)
   unsetenv("MIRVAK_DATA");
 }
 
+/* Rime's Luna Pinyin list gives words CC-CEDICT lacks, in full forms with
+** readings without tones. A word of three or more characters that
+** CC-CEDICT has in no form is added in both forms (OpenCC's tables), each
+** syllable's tone taken from a CC-CEDICT word inside it that sounds alike
+** (的确 díquè), else from its character's readings that sound alike, a tone
+** before the neutral one (行 háng, not the commoner xíng; 長 cháng); a word
+** CC-CEDICT has, a word of two characters and a word with a syllable none
+** of its character's readings gives stay out. */
+TEST(MvDictLuna, WordsCedictLacksWithTonesFromTheCharacters)
+{
+  std::string dir = MvTestDir("mvdict-luna");
+  for (const char *sub : {"/M4DB", "/Grades"}) ASSERT_EQ(mkdir((dir + sub).c_str(), 0700), 0) << sub;
+  MvTestDictSources src;
+  src.entries = "[\"第一\",\"第一\",\"di4 yi1\",\"first\",[],[]],"
+                "[\"的確\",\"的确\",\"di2 que4\",\"really\",[],[]],"
+                "[\"行\",\"行\",\"xing2\",\"to walk\",[],[]],[\"行\",\"行\",\"hang2\",\"row\",[],[]]";
+  src.readings = "U+7B2C\tkMandarin\td\xC3\xAC\n"                                     /* 第 dì */
+                 "U+4E00\tkMandarin\ty\xC4\xAB\n"                                     /* 一 yī */
+                 "U+884C\tkHanyuPinlu\tx\xC3\xADng(2943) h\xC3\xA1ng(218)\n"        /* 行 */
+                 "U+884C\tkMandarin\tx\xC3\xADng h\xC3\xA1ng\n"
+                 "U+9577\tkMandarin\tzh\xC7\x8Eng ch\xC3\xA1ng\n"                   /* 長 */
+                 "U+957F\tkMandarin\tzh\xC7\x8Eng ch\xC3\xA1ng\n"                   /* 长 */
+                 "U+6642\tkMandarin\tsh\xC3\xAD\nU+65F6\tkMandarin\tsh\xC3\xAD\n"   /* 時 时 */
+                 "U+9593\tkMandarin\tji\xC4\x81n\nU+95F4\tkMandarin\tji\xC4\x81n\n" /* 間 间 */
+                 "U+7684\tkHanyuPinlu\tde(7000) d\xC3\xAC(30) d\xC3\xAD(20)\n"      /* 的 */
+                 "U+78BA\tkMandarin\tqu\xC3\xA8\nU+786E\tkMandarin\tqu\xC3\xA8\n"  /* 確 确 */
+                 "U+5982\tkMandarin\tr\xC3\xBA\nU+6B64\tkMandarin\tc\xC7\x90\n"    /* 如 此 */
+                 "U+597D\tkMandarin\th\xC7\x8Eo\nU+5730\tkHanyuPinlu\tde(7394) d\xC3\xAC(4976)\n";
+  src.opencc = {{"STCharacters.txt", "长\t長\n时\t時\n间\t間\n确\t確\n"},
+                {"TSCharacters.txt", "長\t长\n時\t时\n間\t间\n確\t确\n"},
+                {"TWVariants.txt", ""}, {"STPhrases.txt", ""}, {"TSPhrases.txt", ""}};
+  src.luna = "# Rime dictionary\n---\nname: luna_pinyin\n...\n\n"
+             "第一\tdi yi\n"          /* CC-CEDICT's */
+             "第一行\tdi yi hang\n"
+             "長時間\tchang shi jian\n"
+             "的確如此\tdi que ru ci\n"
+             "好地\thao di\n"          /* two characters */
+             "第一長\tdi yi zhong\n";  /* no reading of 長 sounds so */
+  std::string db = dir + "/M4DB";
+  MvTestRunResult r = MvTestBuildDictionaries(dir, src, db);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  struct {
+    const char *word, *found; /* "" when the word must not be found */
+  } cases[] = {
+      {"第一行", "d\xC3\xACy\xC4\xAB" "h\xC3\xA1ng\n"},
+      {"长时间", "ch\xC3\xA1ngsh\xC3\xADji\xC4\x81n\n"},
+      {"長時間", "char   长时间[長時間]"},
+      {"的确如此", "d\xC3\xAD" "qu\xC3\xA8r\xC3\xBA" "c\xC7\x90\n"},
+      {"好地", ""},
+      {"第一长", ""},
+  };
+  for (auto &c : cases) {
+    MvTestRunResult g = MvTestRunTool({"mvdict", "get", db, "ci", c.word});
+    if (*c.found) {
+      EXPECT_NE(g.out.find(c.found), std::string::npos) << c.word << ": " << g.out << g.err;
+    } else {
+      EXPECT_NE(g.exitCode, 0) << c.word << ": " << g.out;
+    }
+  }
+  EXPECT_NE(MvTestRunTool({"mvdict", "get", db, "ci", "第一"}).out.find("df   first"), std::string::npos);
+}
+
 /* The dictionaries prepare_data.sh built from the real packages. */
 TEST(MvDictRealData, PreparedFolderIsSoundAndAnswers)
 {
@@ -913,6 +975,11 @@ TEST(MvDictRealData, PreparedFolderIsSoundAndAnswers)
   };
   for (auto &f : forms)
     EXPECT_NE(MvTestRunTool({"mvdict", "get", db, "ci", f[0]}).out.find(f[1]), std::string::npos) << f[0];
+  /* a word of Luna Pinyin that CC-CEDICT lacks, where rime-data-luna-pinyin is installed */
+  if (stat("/usr/share/rime-data/luna_pinyin.dict.yaml", &sb) == 0) {
+    EXPECT_NE(MvTestRunTool({"mvdict", "get", db, "ci", "长时间"}).out.find("ch\xC3\xA1ngsh\xC3\xADji\xC4\x81n"),
+              std::string::npos);
+  }
 }
 
 } // namespace

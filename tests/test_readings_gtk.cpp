@@ -168,10 +168,10 @@ TEST_F(ReadingsGtk, TheTranscriptionShowsEveryReadingAndCountsTheWords)
   Vindo *copy = VVCurrent();
   ASSERT_NE(copy, v) << "no copy was made";
   EXPECT_EQ(DocText(VVWenjian(copy)),
-            "{\xE9\x95\xBF|\xE3\x80\x90\xE2\x97\x8E" "Fix:\xE2\x97\x8E" "Ch\xC3\xA1ng;\xE2\x97\x8E" "Zh\xC7\x8Eng\xE3\x80\x91}\n"
+            "{\xE9\x95\xBF|\xE3\x80\x90\xE2\x97\x8E" "Fix:\xE2\x97\x8E" "Zh\xC7\x8Eng;\xE2\x97\x8E" "Ch\xC3\xA1ng\xE3\x80\x91}\n"
             "{\xE6\x88\x91\xE4\xBB\xAC|w\xC7\x92men} {\xE8\xB5\xB0|z\xC7\x92u} {\xE4\xBA\x86|\xE3\x80\x90\xE2\x97\x8E"
             "Fix:\xE2\x97\x8E" "le;\xE2\x97\x8Eli\xC7\x8Eo;\xE2\x97\x8Eli\xC3\xA0o\xE3\x80\x91}\xE3\x80\x82\n");
-  /* {长|【◎Fix:◎Cháng;◎Zhǎng】} and {我们|wǒmen} {走|zǒu} {了|【◎Fix:◎le;◎liǎo;◎liào】}。 (a line
+  /* {长|【◎Fix:◎Zhǎng;◎Cháng】} and {我们|wǒmen} {走|zǒu} {了|【◎Fix:◎le;◎liǎo;◎liào】}。 (a line
   ** break alone starts no sentence) */
   EXPECT_EQ(seen.messages, (std::vector<std::string>{"Show segmentation first? ('Yes' is recommended.)",
                                                      "2 ambiguities need fixing (can be suppressed in Advanced Options)"}));

@@ -3,7 +3,7 @@
 ** alone gets wrong, with the frequencies of the shipped word dictionary
 ** (SUBTLEX-CH counts per million) in a small dictionary built by mvdict;
 ** the visible copy's fix notation (preferred division first, then the
-** forward and backward ones); the hidden copy; where the "|" mark of
+** other); the hidden copy; where the "|" mark of
 ** segmented text goes; and a data folder without a word dictionary.
 */
 #include "base/ch_tree.h"
@@ -116,48 +116,54 @@ FirstAlternatives(std::string s)
 
 } // namespace
 
-/* Phrases of real manual pages that forward or backward longest matching
-** divides wrongly, or that both divide at a dictionary phrase the frequency
-** counts never met as one word (中的 "to hit the target"). */
-TEST_F(Segment, FrequenciesDecideWhereLongestMatchingMisleads)
+/* Phrases of real manual pages on which forward and backward longest
+** matching disagree. The visible copy offers first the division that the
+** first rule to tell them apart prefers: the one of fewer words; the one
+** whose longest word is longer (unless they are of two against three
+** characters); the one whose words of that length are the more frequent;
+** forward where nothing tells them apart (a backward division ending in 的
+** is weighed without that word). The hidden copy, which nobody checks,
+** writes the most probable division by the words' frequencies, which may be
+** neither; it also divides a phrase both matchings agree on that the word
+** counts never met as one word (中的 "to hit the target") where its words
+** are likelier, which the visible copy leaves whole. */
+TEST_F(Segment, VisibleCopyPrefersByTheRulesHiddenCopyByProbability)
 {
   BuildCidian();
   struct {
-    const char *text, *divided;
-    u32 ambiguities;
+    const char *text, *visible, *hidden;
+    u32 visibleAmbiguities, hiddenAmbiguities;
   } cases[] = {
-      {"反编译成", "反 | 编译 | 成", 1},          /* not 编 | 译成 */
-      {"为数组", "为 | 数组", 1},                 /* not 为数 | 组 */
-      {"第一行进行", "第一 | 行 | 进行", 1},      /* neither 第一 | 行进 | 行 nor 第 | 一行 | 进行 */
-      {"不对齐", "不 | 对齐", 1},                 /* not 不对 | 齐 */
-      {"客户端的", "客户端 | 的", 1},             /* not 客户 | 端的 */
-      {"脚本来", "脚本 | 来", 1},                 /* not 脚 | 本来 */
-      {"连接下任何", "连接 | 下 | 任何", 1},      /* not 连 | 接下 | 任何 */
-      {"引用来", "引用 | 来", 1},                 /* not 引 | 用来 */
-      {"出现在", "出现 | 在", 1},                 /* not 出 | 现在 */
-      {"文件中的", "文件 | 中 | 的", 1},          /* not 文件 | 中的 */
-      {"客户端", "客户端", 0},                    /* no frequency, but no likelier division */
-      {"不对齐的客户端", "不 | 对齐 | 的 | 客户端", 1},
+      {"反编译成", "反 | 编 | 译成", "反 | 编译 | 成", 1, 1},             /* 译成 has a count, 编译 none */
+      {"为数组", "为数 | 组", "为 | 数组", 1, 1},                         /* neither has a count: forward */
+      {"第一行进行", "第一 | 行进 | 行", "第一 | 行 | 进行", 1, 1},       /* 第一 543 against 进行 193; a third */
+      {"不对齐", "不对 | 齐", "不 | 对齐", 1, 1},                         /* 不对 45, 对齐 none */
+      {"客户端的", "客户 | 端的", "客户端 | 的", 1, 1},                   /* 客户 65 against 客户端 without one */
+      {"脚本来", "脚 | 本来", "脚本 | 来", 1, 1},                         /* 本来 132 against 脚本 1 */
+      {"连接下任何", "连 | 接下 | 任何", "连接 | 下 | 任何", 1, 1},       /* 任何 445 against 连接 18 */
+      {"引用来", "引 | 用来", "引用 | 来", 1, 1},                         /* 用来 17 against 引用 9 */
+      {"出现在", "出 | 现在", "出现 | 在", 1, 1},                         /* 现在 2629 against 出现 218 */
+      {"文件中的", "文件 | 中的", "文件 | 中 | 的", 0, 1},                /* 中的 divided where hidden */
+      {"客户端", "客户端", "客户端", 0, 0},                               /* no frequency, no likelier division */
+      {"不对齐的客户端", "不对 | 齐 | 的 | 客户端", "不 | 对齐 | 的 | 客户端", 1, 1},
   };
   for (auto &c : cases) {
     u32 hiddenCount = 0, visibleCount = 0;
-    EXPECT_EQ(Segmented(c.text, 1, 0, &hiddenCount), std::string("|") + c.divided) << c.text;
-    EXPECT_EQ(hiddenCount, c.ambiguities) << c.text;
+    EXPECT_EQ(Segmented(c.text, 1, 0, &hiddenCount), std::string("|") + c.hidden) << c.text;
+    EXPECT_EQ(hiddenCount, c.hiddenAmbiguities) << c.text;
     std::string visible = Segmented(c.text, 0, 0, &visibleCount);
-    EXPECT_EQ(FirstAlternatives(visible), std::string("|") + c.divided) << visible;
-    EXPECT_EQ(visibleCount, c.ambiguities) << c.text;
+    EXPECT_EQ(FirstAlternatives(visible), std::string("|") + c.visible) << visible;
+    EXPECT_EQ(visibleCount, c.visibleAmbiguities) << c.text;
   }
 }
 
-/* Fix notation holds the preferred division, then the forward and the
-** backward divisions, each once; a phrase divided against both matchings
-** offers the phrase itself. */
+/* Fix notation holds the preferred division, then the other one. */
 TEST_F(Segment, FixNotationOffersThePreferredDivisionFirst)
 {
   BuildCidian();
-  EXPECT_EQ(Segmented("第一行进行", 0), "|" FIX "第一 | 行 | 进行" ALT "第一 | 行进 | 行" ALT "第 | 一行 | 进行" END);
-  EXPECT_EQ(Segmented("为数组", 0), "|" FIX "为 | 数组" ALT "为数 | 组" END);
-  EXPECT_EQ(Segmented("文件中的。反编译成", 0), "|文件 | " FIX "中 | 的" ALT "中的" END "。反 | " FIX "编译 | 成" ALT "编 | 译成" END);
+  EXPECT_EQ(Segmented("第一行进行", 0), "|" FIX "第一 | 行进 | 行" ALT "第 | 一行 | 进行" END);
+  EXPECT_EQ(Segmented("为数组", 0), "|" FIX "为数 | 组" ALT "为 | 数组" END);
+  EXPECT_EQ(Segmented("文件中的。反编译成", 0), "|文件 | 中的。反 | " FIX "编 | 译成" ALT "编译 | 成" END);
   /* the full forms are words of the dictionary too */
   EXPECT_EQ(Segmented("腳本來", 1), "|腳本 | 來");
 }
@@ -169,7 +175,7 @@ TEST_F(Segment, EverySegmentedCopyStartsWithTheMark)
 {
   BuildCidian();
   EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "abc"), "|abc");
-  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "脚本来"), "|" FIX "脚本 | 来" ALT "脚 | 本来" END);
+  EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "脚本来"), "|" FIX "脚 | 本来" ALT "脚本 | 来" END);
   EXPECT_EQ(Run(MTC_SEGMENT_HANZI, "|文件"), "||文件");
   EXPECT_EQ(Segmented("abc", 0, 1), "|abc");
   EXPECT_EQ(Segmented("abc", 1), "|abc");

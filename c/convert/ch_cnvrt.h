@@ -184,6 +184,11 @@ void MakePinyinCopyEx(XformOptions *xf, MVBool keepHanzi, MVBool changePunc);
 void ReallyMakePinyinCopy(XformOptions *xf, MVBool keepHanzi, MVBool changePunc);
 MVStatus CapitalizePinyin(char *buf, size_t size);
 MVBool IsAlreadyCapital(const char *pinyin);
+/* Whether a lone c takes only its first reading (的 这 那 都 谁 吗 有 和 从
+** 吃 and their full forms), and whether c is a number that a measure word
+** may follow (一 to 十, 两, 几, 万, 哪, 那). */
+MVBool UseFirstCiOnly(ZiNum c);
+MVBool ZinIsNumberThatMightBeFollowedByMeasureWord(ZiNum c);
 /* Tone digits to tone marks over xf's source range into its destination;
 ** tone marks to tone digits, plain, Latin-1 or TeX. */
 void TransformDigitsToToneMarks(XformOptions *xf);

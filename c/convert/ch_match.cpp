@@ -7,33 +7,42 @@
 ** and backwards, words of at most 20 characters. The junction after each
 ** character records which matching ends a word there (bit 0 forwards, bit 1
 ** backwards); where the two disagree, the stretch between agreed junctions
-** is ambiguous. Its preferred division is the most probable one by the
-** words' frequencies (below), which may be the forward one, the backward one
-** or a third; the visible copy writes fix notation holding the preferred
-** division first and then the forward and backward ones (each once), the
-** hidden copy the preferred division alone. A word that both matchings agree
-** on but whose frequency the Cidian does not give (a phrase of the
-** dictionary that the frequency counts never met as one word, such as 中的
-** "to hit the target") is weighed the same way against its division into
-** other words, and divided, as an ambiguity, when the division is more
-** probable. Words are separated by " | "; markup tags and existing
-** {hanzi|pinyin} stacks pass through unchanged. Neighbouring chunks of one
-** long run are separated by " | " too, so that no two words merge at the
-** seam. Every copy starts with "|", the mark of text that is already
-** segmented, so that a pinyin copy of it (or of the user's corrections to
-** it) reads its divisions instead of segmenting it again.
+** is ambiguous. The visible copy writes fix notation of the preferred
+** division, chosen by rules of the divisions' shapes first (fewer words,
+** then a longer longest word) and then by the frequencies of their words
+** (forwardPreferred), and then of the other, for the user to choose. The
+** hidden copy, which a pinyin copy reads and where nobody chooses, writes
+** the most probable division by the words' frequencies instead (below),
+** which may be the forward one, the backward one or a third: on real text
+** held out from its making it is right about seven times as often as the
+** preferred division where the two differ (默认 | 为 and 土地 | 上, not
+** 默 | 认为 and 土 | 地上). The hidden copy also sets 人, 是 and 了 apart
+** after a short word where the word they would begin is rare (hiddenRules),
+** and divides a word that both matchings agree on but whose frequency the
+** Cidian does not give (a phrase of the dictionary that the counts never
+** met as one word, such as 中的 "to hit the target") where its division is
+** more probable.
+** Words are separated by " | "; markup tags and existing {hanzi|pinyin}
+** stacks pass through unchanged. Neighbouring chunks of one long run are
+** separated by " | " too, so that no two words merge at the seam. Every copy
+** starts with "|", the mark of text that is already segmented, so that a
+** pinyin copy of it (or of the user's corrections to it) reads its divisions
+** instead of segmenting it again.
 **
-** The probability of a division is the product of its words' frequencies
-** (the Cidian's counts per million, from film subtitles and books). Those
-** counts come from spoken and general text, where single characters stand
-** alone far more often than in written text: a single character's log
-** probability is therefore weighted by SINGLE_WEIGHT, so that a rare
-** character standing alone (the 脚 of 脚 | 本来) costs more than a common
-** one (the 来 of 脚本 | 来). A word without a frequency counts as FREQ_FLOOR
-** per million.
+** A word's frequency is the Cidian's count per million (its entry's "freq"
+** band, which the index key holds), 65,535 when it has none. The
+** probability of a division is the product of its words' frequencies.
+** Those counts come from spoken and general text (film subtitles and
+** books), where single characters stand alone far more often than in
+** written text: a single character's log probability is therefore weighted
+** by SINGLE_WEIGHT, so that a rare character standing alone (the 脚 of 脚 |
+** 本来) costs more than a common one (the 来 of 脚本 | 来). A word without a
+** frequency counts as FREQ_FLOOR per million.
 **
-** The Cidian's index stays open for the whole run and is closed at its end;
-** each word of a chunk is asked of it once (the answers are kept per chunk).
+** The Cidian's index (and, for the words of a stretch the visible copy
+** weighs, its record file) stays open for the whole run and is closed at its end; each
+** word of a chunk is asked of it once (the answers are kept per chunk and
+** for the run).
 */
 #include "convert/ch_cnvrt.h"
 #include "convert/ch_xform_int.h"
@@ -42,7 +51,9 @@
 #include "base/ch_tree.h"
 #include "base/ch_zinum.h"
 #include "dict/ch_ci.h"
+#include "dict/ch_dbsvc.h"
 #include "dict/ch_lb.h"
+#include "dict/ch_xdic.h"
 #include "shell/ch_dilog.h"
 #include "shell/ch_prog.h"
 #include "shell/ch_vis.h"
@@ -62,20 +73,14 @@
 #define WORD_MAX 20
 #define SEPARATOR " | "
 #define FREQ_UNKNOWN 65535u
-#define FREQ_FLOOR 0.2      /* counts per million of a word without a frequency */
-#define SINGLE_WEIGHT 1.4   /* weight of a single character's log probability */
 #define NOT_A_WORD 0xFFFFFFFEu
 #define NOT_ASKED 0xFFFFFFFFu /* all bits set: a chunk's answers are cleared with memset */
-
-/* Bits of a stretch's division marks: where each division ends a word. */
-#define DIV_FORWARD 1
-#define DIV_BACKWARD 2
-#define DIV_PREFERRED 4
 
 /* What the run has asked the index of a key of characters. */
 typedef struct SeenWord {
   u32 freq = NOT_ASKED;    /* wordFreq's answer */
   signed char prefix = -1; /* prefixExists' answer, -1 not asked */
+  signed char star = -1;   /* wordHasStar's answer, -1 not asked */
 } SeenWord;
 
 typedef struct SegInfo {
@@ -83,6 +88,7 @@ typedef struct SegInfo {
   MVBool calledFromPinyin;
   u32 ambigCount;
   MirvakTree *tree;      /* the Cidian index, opened by the first look-up */
+  FILE *dbFile;          /* the Cidian's records, opened by the first star asked */
   MVBool noCidian;       /* the index could not be opened: not asked again */
   std::vector<u32> freq; /* of the current chunk: [i * WORD_MAX + len - 1] is the
                             frequency of the word of len characters from i,
@@ -95,7 +101,7 @@ typedef struct SegInfo {
   XfWordMap<SeenWord> seen;
 } SegInfo;
 
-#define SEEN_MAX 200000
+#define SEEN_MAX 5000
 
 /* ---- Reading hanzi from a document --------------------------------------------------------- */
 
@@ -278,8 +284,135 @@ hiddenRules(SegInfo *si, const ZiNum *z, size_t n, unsigned char *j)
 
 /* ---- The preferred division ------------------------------------------------------------------------ */
 
-/* The log probability of the word of len characters from z[i] (see the top
-** of the file). */
+/* Whether the word of len characters from z[i] is marked in the Cidian as
+** a frequent word (a "*" ending the first line of its entry). Asked only of
+** the words of an ambiguous stretch; the answer is kept for the run. */
+static MVBool
+wordHasStar(SegInfo *si, const ZiNum *z, size_t i, size_t len)
+{
+  XfWordKey k;
+  MVBool keep = XfWordKeyOf(&k, z + i, len);
+  if (keep) {
+    auto seen = si->seen.find(k);
+    if (seen != si->seen.end() && seen->second.star >= 0) return seen->second.star;
+  }
+  MirvakItem item;
+  char line[300];
+  MVBool star = 0;
+  if (cidianOpen(si, z + i) && CiaAskIndexKeepOpen(z + i, len, &item, &si->tree) == vocabStatusFound) {
+    if (si->dbFile == nullptr) si->dbFile = OpenDatabaseCZY(CHOOSE_DICT_CIDIAN, "rb");
+    if (si->dbFile != nullptr && DictReadRecordLine(si->dbFile, item, line, sizeof line) == MV_OK)
+      star = strchr(line, '*') != nullptr;
+  }
+  if (keep) remember(si, k)->star = (signed char)star;
+  return star;
+}
+
+/* The words of a division of z[w..i]: where each begins and how long it
+** is; div marks with bit the junctions after which a word ends. */
+typedef struct SegWord {
+  size_t at, len;
+} SegWord;
+
+static size_t
+divisionWords(const unsigned char *div, size_t w, size_t i, int bit, SegWord *words)
+{
+  size_t n = 0, start = w;
+  for (size_t k = w; k <= i; k++)
+    if (k == i || (div[k] & bit)) {
+      words[n++] = {start, k - start + 1};
+      start = k + 1;
+    }
+  return n;
+}
+
+/* One division's best frequency among its words of target characters and
+** its star flag, as the frequency comparison keeps them. */
+typedef struct SegBest {
+  long best;   /* the largest known frequency, -1 when none */
+  MVBool star; /* a word marked frequent that the best did not pass */
+} SegBest;
+
+static void
+weighWord(SegInfo *si, const ZiNum *z, const SegWord &sw, MVBool starCounts, SegBest *b)
+{
+  u32 f = GetCidianFreq(si, z, sw.at, sw.at + sw.len - 1);
+  MVBool star = starCounts && wordHasStar(si, z, sw.at, sw.len);
+  if (f != FREQ_UNKNOWN && (long)f > b->best) {
+    b->best = (long)f;
+    b->star = star;
+  } else if (star && (f == FREQ_UNKNOWN || (long)f >= b->best)) {
+    b->star = 1;
+  }
+}
+
+/* Whether the forward division F of the ambiguous stretch z[w..i] is
+** preferred to the backward one B (j marks both): the one of fewer words;
+** else the one whose longest word is longer, unless the longest words are
+** of two and three characters, or of four against three; else the one
+** whose words of that length are the more frequent, then the one of the
+** longer target length, then the one marked frequent, the target lengths
+** shortened by one at a time while no comparison decides. */
+static MVBool
+forwardPreferred(SegInfo *si, const ZiNum *z, const unsigned char *j, size_t w, size_t i)
+{
+  SegWord fw[CHUNK_MAX], bw[CHUNK_MAX];
+  size_t nf = divisionWords(j, w, i, 1, fw), nb = divisionWords(j, w, i, 2, bw);
+  if (nf != nb) return nf < nb;
+  size_t lf = 0, lb = 0;
+  for (size_t k = 0; k < nf; k++) lf = std::max(lf, fw[k].len);
+  for (size_t k = 0; k < nb; k++) lb = std::max(lb, bw[k].len);
+  if (lf != lb && !((lf == 2 && lb == 3) || (lf == 3 && lb == 2) || (lf == 4 && lb == 3))) return lf > lb;
+  ZiNum last = z[i];
+  MVBool lastBStops = last == 0x7684 /* 的 */ ||
+                      (last == 0x4E86 /* 了 */ && !(i - w + 1 == 3 && z[w] == 0x662F /* 是 */));
+  MVBool lastBStarless = last == 0x5730 /* 地 */ || last == 0x4EBA /* 人 */;
+  for (; lf > 1 && lb > 1; lf--, lb--) {
+    /* the stars are read (from the records) only where the frequencies and
+    ** lengths leave the divisions equal: most stretches never need them */
+    for (int withStars = 0; withStars < 2; withStars++) {
+      SegBest f = {-1, 0}, b = {-1, 0};
+      /* one scan along the stretch, each division's words in the order they begin */
+      size_t kf = 0, kb = 0;
+      while (kf < nf || kb < nb) {
+        if (kb >= nb || (kf < nf && fw[kf].at <= bw[kb].at)) {
+          if (fw[kf].len == lf) weighWord(si, z, fw[kf], withStars, &f);
+          kf++;
+          continue;
+        }
+        MVBool lastB = kb + 1 == nb;
+        if (bw[kb].len == lb) {
+          if (lastB && lastBStops) break;
+          weighWord(si, z, bw[kb], withStars && !(lastB && lastBStarless), &b);
+        }
+        kb++;
+      }
+      if (f.best != b.best) return f.best > b.best;
+      if (lf != lb) return lf > lb;
+      if (withStars && f.star != b.star) return !b.star;
+    }
+  }
+  if (z[w] == 0x6240) return !(j[w] & 2); /* 所: forward unless the backward division parts it from what follows */
+  return 1;
+}
+
+/* Writes z[w..i] with " | " after each character whose mark has bit set. */
+static void
+writeDivision(XfOut *o, const ZiNum *z, const unsigned char *div, size_t w, size_t i, int bit)
+{
+  for (size_t k = w; k <= i; k++) {
+    XfPutZin(o, z[k]);
+    if (k < i && (div[k] & bit)) XfPutStr(o, SEPARATOR);
+  }
+}
+
+/* The most probable division of z[w..i] into words of the Cidian (see the
+** top of the file): marks the ends of its words with DIV_LIKELIEST in div;
+** whether it divides the stretch at all. Ties go to the division whose
+** earlier words are longer. */
+#define FREQ_FLOOR 0.2    /* counts per million of a word without a frequency */
+#define SINGLE_WEIGHT 1.4 /* weight of a single character's log probability */
+#define DIV_LIKELIEST 4
 static double
 wordWeight(SegInfo *si, const ZiNum *z, size_t i, size_t len)
 {
@@ -288,11 +421,8 @@ wordWeight(SegInfo *si, const ZiNum *z, size_t i, size_t len)
   return len == 1 ? SINGLE_WEIGHT * lp : lp;
 }
 
-/* Marks with DIV_PREFERRED, in div, the ends of the words of the most
-** probable division of z[w..i] into words of the Cidian. Ties go to the
-** division whose earlier words are longer. */
-static void
-preferredDivision(SegInfo *si, const ZiNum *z, const unsigned char *maxLen, size_t w, size_t i, unsigned char *div)
+static MVBool
+likeliestDivision(SegInfo *si, const ZiNum *z, const unsigned char *maxLen, size_t w, size_t i, unsigned char *div)
 {
   size_t m = i - w + 1;
   double score[CHUNK_MAX + 1];
@@ -312,112 +442,42 @@ preferredDivision(SegInfo *si, const ZiNum *z, const unsigned char *maxLen, size
     }
     score[k] = best;
   }
-  for (size_t k = 0; k + len[k] < m; k += len[k]) div[w + k + len[k] - 1] |= DIV_PREFERRED;
+  for (size_t k = 0; k + len[k] < m; k += len[k]) div[w + k + len[k] - 1] |= DIV_LIKELIEST;
+  return len[0] < m;
 }
 
-static MVBool
-sameDivision(const unsigned char *div, size_t w, size_t i, int a, int b)
-{
-  for (size_t k = w; k < i; k++)
-    if (!(div[k] & a) != !(div[k] & b)) return 0;
-  return 1;
-}
-
-/* Writes z[w..i] with " | " after each character whose mark has bit set. */
-static void
-writeDivision(XfOut *o, const ZiNum *z, const unsigned char *div, size_t w, size_t i, int bit)
-{
-  for (size_t k = w; k <= i; k++) {
-    XfPutZin(o, z[k]);
-    if (k < i && (div[k] & bit)) XfPutStr(o, SEPARATOR);
-  }
-}
-
-/* Writes the stretch z[w..i] between two agreed junctions: one word, or,
-** where the matchings disagree (or agree on a word without a frequency that
-** divides more probably, or on words that a longer word crosses: crossed),
-** the preferred division alone (hidden) or fix
-** notation of the preferred division, then the forward and the backward
-** one, each once (visible). */
+/* Writes the stretch z[w..i] between two agreed junctions. Where the
+** matchings agree it is one word, except that the hidden copy divides a
+** word without a frequency where a division is more probable (中的). Where
+** they disagree, the hidden copy writes the most probable division alone,
+** the visible one fix notation of the preferred division and then the
+** other. */
 static void
 writeStretch(SegInfo *si, XfOut *o, const ZiNum *z, const unsigned char *maxLen, const unsigned char *j, size_t w,
-             size_t i, MVBool disagree, MVBool crossed)
+             size_t i, MVBool disagree)
 {
-  if (!disagree && !crossed && (i == w || GetCidianFreq(si, z, w, i) != FREQ_UNKNOWN)) {
+  if (si->hiddenSegmentation) {
+    unsigned char div[CHUNK_MAX];
+    memset(div + w, 0, i - w + 1);
+    if (!disagree && (i == w || GetCidianFreq(si, z, w, i) != FREQ_UNKNOWN)) {
+      writeDivision(o, z, j, w, i, 0);
+      return;
+    }
+    if (likeliestDivision(si, z, maxLen, w, i, div) || disagree) si->ambigCount++;
+    writeDivision(o, z, div, w, i, DIV_LIKELIEST);
+    return;
+  }
+  if (!disagree) {
     writeDivision(o, z, j, w, i, 0);
     return;
   }
-  unsigned char div[CHUNK_MAX];
-  for (size_t k = w; k <= i; k++) div[k] = j[k] & (DIV_FORWARD | DIV_BACKWARD);
-  preferredDivision(si, z, maxLen, w, i, div);
-  if (!disagree && sameDivision(div, w, i, DIV_PREFERRED, DIV_FORWARD)) {
-    writeDivision(o, z, div, w, i, 0); /* the word itself is the most probable */
-    return;
-  }
+  int first = forwardPreferred(si, z, j, w, i) ? 1 : 2;
   si->ambigCount++;
-  if (!si->hiddenSegmentation) XfPutStr(o, FIX_HEAD FIX_BULL);
-  writeDivision(o, z, div, w, i, DIV_PREFERRED);
-  if (si->hiddenSegmentation) return;
-  if (!sameDivision(div, w, i, DIV_FORWARD, DIV_PREFERRED)) {
-    XfPutStr(o, ";" FIX_BULL);
-    writeDivision(o, z, div, w, i, DIV_FORWARD);
-  }
-  if (!sameDivision(div, w, i, DIV_BACKWARD, DIV_PREFERRED) && !sameDivision(div, w, i, DIV_BACKWARD, DIV_FORWARD)) {
-    XfPutStr(o, ";" FIX_BULL);
-    writeDivision(o, z, div, w, i, DIV_BACKWARD);
-  }
+  XfPutStr(o, FIX_HEAD FIX_BULL);
+  writeDivision(o, z, j, w, i, first);
+  XfPutStr(o, ";" FIX_BULL);
+  writeDivision(o, z, j, w, i, 3 - first);
   XfPutStr(o, FIX_CLOSE);
-}
-
-/* Whether a word of the Cidian crosses the junction after z[i] that both
-** matchings agree on, longer than either word they put beside it (并重 |
-** 命名 under 重命名): the two words are then weighed against it as an
-** ambiguity is. j holds the matchings' junctions. */
-static MVBool
-longerWordCrosses(SegInfo *si, const ZiNum *z, size_t n, const unsigned char *maxLen, const unsigned char *j, size_t i)
-{
-  size_t left = 1, right = 1; /* the forward words ending at i and beginning after it */
-  while (left <= i && !(j[i - left] & DIV_FORWARD)) left++;
-  while (i + right < n - 1 && !(j[i + right] & DIV_FORWARD)) right++;
-  size_t longer = std::max(left, right) + 1;
-  for (size_t s = i + 1; s-- > 0 && i - s + 2 <= WORD_MAX;)
-    for (size_t len = std::max(longer, i - s + 2); len <= maxLen[s]; len++)
-      if (isWord(si, z, s, len)) return 1;
-  return 0;
-}
-
-/* Moves the agreed junction after z[i] to the ends of a common word that
-** crosses it, where the two words of several characters beside it are
-** rarer than that word and the division through it is the more probable
-** (把头 | 发给 becomes 把 | 头发 | 给: 头发 is met 118 times in a million
-** words, 把头 once, 发给 12 times). What is left of the two words on either
-** side must be a character or a word of its own. Whether it moved. */
-static MVBool
-commonWordCrosses(SegInfo *si, const ZiNum *z, size_t n, unsigned char *j, size_t i)
-{
-  size_t left = 1, right = 1; /* the agreed words ending at i and beginning after it */
-  while (left <= i && j[i - left] != 3) left++;
-  while (i + right < n - 1 && j[i + right] != 3) right++;
-  if (left < 2 || right < 2) return 0;
-  size_t a = i + 1 - left, e = i + right; /* the two words are z[a..e] */
-  u32 fl = GetCidianFreq(si, z, a, i), fr = GetCidianFreq(si, z, i + 1, e);
-  if (fl == FREQ_UNKNOWN || fr == FREQ_UNKNOWN) return 0;
-  double agreed = wordWeight(si, z, a, left) + wordWeight(si, z, i + 1, right);
-  for (size_t s = a + 1; s <= i; s++)
-    for (size_t l = i + 2 - s; s + l <= e; l++) { /* neither word's whole length */
-      if (!isWord(si, z, s, l)) continue;
-      u32 f = GetCidianFreq(si, z, s, s + l - 1);
-      if (f == FREQ_UNKNOWN || f <= fl || f <= fr) continue;
-      size_t rl = e + 1 - (s + l);
-      if ((s - a > 1 && !isWord(si, z, a, s - a)) || (rl > 1 && !isWord(si, z, s + l, rl))) continue;
-      double through = wordWeight(si, z, s, l) + wordWeight(si, z, a, s - a) + (rl ? wordWeight(si, z, s + l, rl) : 0);
-      if (through <= agreed) continue;
-      j[i] = 0;
-      j[s - 1] = 3;
-      if (rl) j[s + l - 1] = 3;
-      return 1;
-    }
-  return 0;
 }
 
 static void
@@ -433,21 +493,15 @@ segmentChunk(SegInfo *si, XfOut *o, ZiNum *z, size_t n)
   matchBackwards(si, z, n, maxLen, j);
   j[n - 1] = 3;
   if (si->hiddenSegmentation) hiddenRules(si, z, n, j);
-  for (size_t i = 0; i + 1 < n; i++)
-    if (j[i] == 3) commonWordCrosses(si, z, n, j, i);
   size_t w = 0;
-  MVBool disagree = 0, crossed = 0;
+  MVBool disagree = 0;
   for (size_t i = 0; i < n; i++) {
     if (j[i] == 1 || j[i] == 2) disagree = 1;
     if (j[i] != 3) continue;
-    if (i + 1 < n && longerWordCrosses(si, z, n, maxLen, j, i)) {
-      crossed = 1;
-      continue;
-    }
-    writeStretch(si, o, z, maxLen, j, w, i, disagree, crossed);
+    writeStretch(si, o, z, maxLen, j, w, i, disagree);
     if (i + 1 < n) XfPutStr(o, SEPARATOR);
     w = i + 1;
-    disagree = crossed = 0;
+    disagree = 0;
   }
 }
 
@@ -498,12 +552,13 @@ u32
 MakeSegmentedCopy(XformOptions *xf, MVBool hiddenSegmentation, MVBool calledFromPinyin)
 {
   if (xf == nullptr || xf->wDst == nullptr) return 0;
-  SegInfo si = {hiddenSegmentation, calledFromPinyin, 0, nullptr, 0, {}, {}};
+  SegInfo si = {hiddenSegmentation, calledFromPinyin, 0, nullptr, nullptr, 0, {}, {}};
   void *oldFoo = xf->foo;
   xf->foo = &si;
   XformWrapper(xf, hiddenSegmentation ? "Auto-segmenting..." : "Segmenting...", segmentInner);
   xf->foo = oldFoo;
   if (si.tree) MirvakTreeClose(si.tree);
+  if (si.dbFile) fclose(si.dbFile);
   InvalidateVindo(xf->wDst);
   if (!hiddenSegmentation && si.ambigCount > 0) {
     char line[120];
