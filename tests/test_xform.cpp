@@ -848,7 +848,7 @@ TEST_F(Xform, ContextRulesSettleLonePolyphones)
       {"80" GE, "{" GE "|g\xC3\xA8}"},                    /* after digits */
       {GE, "{" GE "|g\xC3\xA8}"},                         /* never gě */
       {"\xE5\xBE\x88" CHANG, "{" CHANG "|ch\xC3\xA1ng}"}, /* 很长: a lone 长 reads cháng */
-      {CHANG, "{" CHANG "|zh\xC7\x8Eng}"},
+      {CHANG, "{" CHANG "|ch\xC3\xA1ng}"},
       {CHANG DE2, "{" CHANG "|ch\xC3\xA1ng}"},            /* 长得: the word before decides only 地, 得, 个 and 只 */
       {"\xE6\xAF\x8F" HANG, "{" HANG "|x\xC3\xADng}"},    /* 每行 */
       {"\xE4\xB9\x9D" ZHONG, "{" ZHONG "|ch\xC3\xB3ng}"},  /* 九重: layers */
@@ -919,7 +919,7 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"他还没有还钱", "tāháiméiyǒuháiqián"},
       {"长", "cháng"},                        /* characters alone */
       {"路很长", "lùhěncháng"},
-      {"头发长得快", "tóufachángdekuài"},
+      {"头发长得快", "tóufazhǎngdekuài"},
       {"尽", "jìn"},
       {"似", "sì"},
       {"一曲", "yìqū"},
@@ -1422,8 +1422,8 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       /* 为人 wèirén (guess) before a lone verb only: one's conduct, or "by others", before a word */
       {"为人谋而不忠乎？", 0, "", "wèi"}, {"鸟惜羽毛虎惜皮，为人处世惜脸皮。", 7, "", "wèi"},
       {"树木犹为人爱惜。", 3, "", "wèi"}, {"吃得苦中苦，方为人上人。", 6, "", "wèi"},
-      /* 长 alone reads cháng (a kept guess); 长得 is a word */
-      {"路长得看不到头", 1, "", ""}, {"头发长得快", 2, "", "cháng"}, {"路很长", 2, "", "cháng"},
+      /* 长 alone reads cháng (a kept guess); 长得 is a word, zhǎngde */
+      {"路长得看不到头", 1, "", ""}, {"头发长得快", 2, "", "zhǎng"}, {"路很长", 2, "", "cháng"},
       /* 还 hái alone; 还给 is a word, huángěi */
       {"他还钱了", 1, "", "hái"}, {"把书还给我", 2, "", "huán"}, {"她还给自己买了一件衣服", 1, "", "huán"},
       /* 托 tuō 托: beside a syllable of a foreign name (斯托曼, 科托) */
@@ -1491,7 +1491,7 @@ TEST_F(Xform, ARuleDecidesOnlyWhereItsEvidenceLeavesNoOtherReading)
       /* 粘 nián, 遗 wèi, 冯 píng (guesses) before what is sticky, given to, leaned on */
       {"粘在一起", 0, "", "zhān"}, {"遗忘", 0, "", "yí"}, {"冯先生", 0, "", "féng"},
       /* Readings standing alone (guesses): 长 cháng, 尽 jìn, 似 sì, 曲 qǔ, 弹 tán, 泊 bó, 勒 lè, 罗 luó, 佛 fó, 嚼 jiáo, 龈 yín, 徵 zhēng, 哄 hǒng, 甚 shèn, 迹 jì ... */
-      {"头发长得快", 2, "", "cháng"}, {"尽管", 0, "", "jǐn"}, {"仿佛", 1, "", "fú"},
+      {"头发长得快", 2, "", "zhǎng"}, {"尽管", 0, "", "jǐn"}, {"仿佛", 1, "", "fú"},
       /* 舍 alone takes the character dictionary's first reading: shě, to give up, is the commoner */
       {"向下舍入", 2, "", "shě"}, {"穷家难舍", 3, "", "shě"}, {"舍生取义", 0, "", "shě"},
       /* 舍 shè (guess) after who lodges there */
