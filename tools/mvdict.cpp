@@ -507,20 +507,45 @@ readUnihan(const std::string &dir, std::map<ZiNum, Han> *hans, long *skipped)
     }
     std::fclose(f);
   }
-  /* readings: kHanyuPinlu's order first, then kMandarin and kTGHZ2013 */
+  /* readings: kHanyuPinlu's order first, then kMandarin and kTGHZ2013.
+  ** The Pinlu counts were taken before the readings were last standardised
+  ** (迹 jī, 绩 jī, 啥 shà, 甸 diān, 脊 jí; 甚 shén from 甚么, now written
+  ** 什么): where the 2013 standard dictionary describes a character that
+  ** stands for itself in simple forms, a counted reading it no longer lists
+  ** is not put first, and the standard's readings come before kMandarin's.
+  ** A character that is the full form of another (著 for 着, 於 for 于) keeps
+  ** the readings its simple form took over, which the standard gives only
+  ** there. */
   for (auto &kv : *hans) {
     ZiNum z = kv.first;
     auto &r = kv.second.readings;
     auto add = [&](const std::string &s) {
       if (!s.empty() && std::find(r.begin(), r.end(), s) == r.end()) r.push_back(s);
     };
+    auto listed = [](const std::vector<std::string> &v, const std::string &s) {
+      return std::find(v.begin(), v.end(), s) != v.end();
+    };
+    bool ownSimple = true;
+    for (ZiNum s : kv.second.simpU) ownSimple = ownSimple && s == z;
+    bool standard = ownSimple && !tghz[z].empty(), passedOver = false;
     auto pl = pinlu[z];
     std::stable_sort(pl.begin(), pl.end(), [](auto &a, auto &b) { return a.first > b.first; });
     for (auto &p : pl) kv.second.pinluTotal += p.first;
-    for (auto &p : pl)
-      if (std::find(mandarin[z].begin(), mandarin[z].end(), p.second) != mandarin[z].end() ||
-          std::find(tghz[z].begin(), tghz[z].end(), p.second) != tghz[z].end())
+    for (auto &p : pl) {
+      if (standard ? listed(tghz[z], p.second) : listed(mandarin[z], p.second) || listed(tghz[z], p.second)) {
         add(p.second);
+        continue;
+      }
+      /* a count of the neutral tone (铛 dang in 叮铛) stands for the standard's reading of its syllable */
+      PySyl spy = PySpy(p.second.c_str());
+      bool neutral = spy != 0 && (SpyTone(spy) == 0 || SpyTone(spy) == PY_TONE_NONE), found = false;
+      if (standard && neutral)
+        for (auto &t : tghz[z])
+          if (PySpy(t.c_str()) != 0 && SpySetTone(PySpy(t.c_str()), 0) == SpySetTone(spy, 0)) add(t), found = true;
+      passedOver = passedOver || !found;
+    }
+    if (standard && passedOver)
+      for (auto &t : tghz[z]) add(t);
     for (auto &m : mandarin[z]) add(m);
     for (auto &t : tghz[z]) add(t);
   }

@@ -117,7 +117,7 @@ struct Reader {
       case 'r': s += '\r'; break;
       case 't': s += '\t'; break;
       case 'u': {
-        unsigned long v, lo;
+        unsigned long v = 0, lo = 0;
         if (!hex4(&v)) return false;
         if (v >= 0xDC00 && v <= 0xDFFF) return fail("lone low surrogate");
         if (v >= 0xD800 && v <= 0xDBFF) {
