@@ -931,9 +931,9 @@ TEST_F(Xform, ReadingsWithThePreparedDataFolder)
       {"勒", "lè"},
       {"罗", "luó"},
       {"佛", "fú"},
-      {"甚", "shén"},
+      {"甚", "shèn"},                        /* the standard lists shèn alone: shén was 甚么, now 什么 */
       {"框", "kuàng"},
-      {"迹", "jī"},
+      {"迹", "jì"},                          /* the standard reading, where the older counts have jī */
       {"九重", "jiǔchóng"},
       {"三十载", "sānshízài"},
       {"一万卷", "yíwànjuǎn"},
