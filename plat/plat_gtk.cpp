@@ -1171,6 +1171,9 @@ retireToplevel(GtkWidget *w, PlatWindow *heir)
   }
   keysGoToHeir(w, heir);
   passKeysOnceAnswered(w);
+  /* answered, it holds GTK's keys no longer: a box of ours that the answer
+  ** opens meanwhile (a question) takes those typed to it */
+  gtk_window_set_modal(GTK_WINDOW(w), FALSE);
   Display *dpy = GDK_DISPLAY_XDISPLAY(d);
   MVBool focused = gtk_window_has_toplevel_focus(GTK_WINDOW(w));
   if (!focused) { /* GDK may not have read it yet */
