@@ -1799,7 +1799,7 @@ static void
 runQueueUntil(const MVBool *done)
 {
   std::vector<PlatMsg> held;
-  PlatMsg m;
+  PlatMsg m = {}; /* cleared below also when the loop never fetched one */
   while (!*done && !plat_core_session_ending() && plat_get_message(&m)) {
     if (*done && plat_window_exists(m.win) && !plat_window_is_enabled(m.win)) {
       /* answered while the message was fetched: input typed after the
