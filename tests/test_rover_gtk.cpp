@@ -128,13 +128,21 @@ TypeOn(const char *keys)
   ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
 }
 
+/* The user moves the mouse to the screen point (x, y) and there does what
+** xdotool's arguments say ("click 1"). */
+void
+MouseAtScreen(int x, int y, const char *what)
+{
+  char cmd[128];
+  snprintf(cmd, sizeof cmd, "xdotool mousemove --sync %d %d %s", x, y, what);
+  ASSERT_EQ(system(cmd), 0) << cmd;
+}
+
 /* The user clicks at the screen point (x, y). */
 void
 ClickAtScreen(int x, int y)
 {
-  char cmd[128];
-  snprintf(cmd, sizeof cmd, "xdotool mousemove --sync %d %d click 1", x, y);
-  ASSERT_EQ(system(cmd), 0) << cmd;
+  MouseAtScreen(x, y, "click 1");
 }
 
 /* The user clicks at (x, y) of win's client area. */
@@ -146,9 +154,10 @@ Click(PlatWindow *win, int x, int y)
   ClickAtScreen(r.x + x, r.y + y);
 }
 
-/* The user clicks the middle of a widget on the screen. */
+/* The user does what xdotool's arguments say in the middle of a widget on
+** the screen. */
 void
-ClickWidget(GtkWidget *w)
+MouseAtWidget(GtkWidget *w, const char *what)
 {
   gint ox = 0, oy = 0;
   GtkAllocation a;
@@ -156,7 +165,14 @@ ClickWidget(GtkWidget *w)
   gdk_window_get_origin(gtk_widget_get_window(w), &ox, &oy);
   /* a widget without a window of its own has its allocation in its parent's */
   if (gtk_widget_get_has_window(w)) a.x = a.y = 0;
-  ClickAtScreen(ox + a.x + a.width / 2, oy + a.y + a.height / 2);
+  MouseAtScreen(ox + a.x + a.width / 2, oy + a.y + a.height / 2, what);
+}
+
+/* The user clicks the middle of a widget on the screen. */
+void
+ClickWidget(GtkWidget *w)
+{
+  MouseAtWidget(w, "click 1");
 }
 
 std::string
@@ -411,17 +427,24 @@ TEST_F(RoverGtk, FindDialogHasItsOwnEditAndOptionsMenuBar)
   ASSERT_TRUE(PumpUntil([&] { return CfgOptionSimpleForm(MV_ASK) && closed(); }));
 
   /* the mouse: Edit on the bar, then Clear deletes the selected text; the
-  ** dialog stays open */
+  ** dialog stays open. The button goes down on Edit and up on Clear, where
+  ** GTK chooses Clear when it was held half a second or more (as it may be
+  ** on a busy machine, whatever xdotool meant) and else leaves the menu up
+  ** for a click on it: a click on Edit itself would close the menu again
+  ** when held that long. */
   GList *tops = gtk_container_get_children(GTK_CONTAINER(bar));
   ASSERT_EQ(g_list_length(tops), 2u);
   EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(tops->data)), "_Edit");
   EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(tops->next->data)), "_Options");
-  ClickWidget(GTK_WIDGET(tops->data));
+  MouseAtWidget(GTK_WIDGET(tops->data), "mousedown 1");
   g_list_free(tops);
-  ASSERT_TRUE(PumpUntil([] { return ShownMenuWith("Clear") != nullptr; })) << "a click on Edit opened nothing";
+  ASSERT_TRUE(PumpUntil([] { return ShownMenuWith("Clear") != nullptr; })) << "a press on Edit opened nothing";
   GtkWidget *clear = MenuItem(ShownMenu(), "Clear");
   EXPECT_TRUE(gtk_widget_get_sensitive(clear)) << "Clear is offered for the selection";
-  ClickWidget(clear);
+  MouseAtWidget(clear, "mouseup 1");
+  XSync(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), False); /* the release is ours to read */
+  ASSERT_TRUE(PumpUntil([] { return !gtk_events_pending(); }));
+  if (!EditorText().empty() && ShownMenuWith("Clear") != nullptr) ClickWidget(clear);
   EXPECT_TRUE(PumpUntil([] { return EditorText().empty(); })) << "Clear left " << EditorText();
   EXPECT_TRUE(DialogHasEditControl());
   CfgOptionDigitTone(MV_SET_FALSE);
