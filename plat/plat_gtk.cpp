@@ -712,7 +712,10 @@ setClientFrame(PlatWindow *win, const MVRect &top, const MVRect &r)
 ** may not have been placed by the window manager yet, and stands wherever
 ** its X window was made until the manager has put it where it goes. Each
 ** move of the owner until then moves such windows with it, so that they
-** stand over it whichever of the two the manager shows first. */
+** stand over it whichever of the two the manager shows first. An owner
+** the manager shows where it was made may still be moved to its place
+** after (openbox does so on a busy machine): the windows follow it until
+** the manager has shown them too, by when it has placed the owner. */
 MVBool plat_gtk_window_settled(PlatWindow *win);
 
 static void
@@ -725,11 +728,12 @@ moveFollowers(PlatWindow *owner, const MVRect &before)
     PlatWindow *f = plat_core_window_at(i);
     GtkWin *g = f != nullptr && f->owner == owner ? live(f) : nullptr;
     if (g == nullptr || !g->followsOwner) continue;
-    if (settled) g->followsOwner = 0;
-    if (dx == 0 && dy == 0) continue;
-    MVRect fr{};
-    plat_window_get_frame_rect(f, &fr);
-    plat_window_move(f, fr.x + dx, fr.y + dy, f->client.w, f->client.h, 0);
+    if (dx != 0 || dy != 0) {
+      MVRect fr{};
+      plat_window_get_frame_rect(f, &fr);
+      plat_window_move(f, fr.x + dx, fr.y + dy, f->client.w, f->client.h, 0);
+    }
+    if (settled && plat_gtk_window_settled(f)) g->followsOwner = 0;
   }
 }
 
