@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "mvtest.h"
 #include "shell/ch_dilog.h"
@@ -73,8 +74,15 @@ TypeAsSoonAsShown(gpointer data)
   g_list_free(tops);
   if (shown == nullptr) return G_SOURCE_CONTINUE;
   Display *dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  XFlush(dpy); /* the window manager shows it meanwhile */
-  std::string xid = std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(shown)));
+  XFlush(dpy);
+  /* the window manager shows it meanwhile, without the program's help */
+  Window x = GDK_WINDOW_XID(gtk_widget_get_window(shown));
+  auto viewable = [&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(dpy, x, &a) && a.map_state == IsViewable;
+  };
+  for (int waited = 0; !viewable() && waited < MvTestPatience(20000); waited += 5) usleep(5 * 1000);
+  std::string xid = std::to_string(x);
   EXPECT_EQ(system(("xdotool windowfocus --sync " + xid + " " + t->xdotool).c_str()), 0);
   XSync(dpy, False);
   t->typed = true;
