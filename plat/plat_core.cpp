@@ -614,9 +614,14 @@ plat_core_input(PlatMsg *msg)
   if (kind == PM_CLOSE || (kind == PM_KEYDOWN && (msg->mods & PLAT_MOD_CTRL) && heldIndex(msg->key) < 0))
     plat_print_progress_to_front(1);
   /* keys that come to a window disabled by the box it owns (the focus not
-  ** yet on the box, or given back to the window by a click) are the box's */
+  ** yet on the box, or given back to the window by a click) are the box's;
+  ** so are those typed after the answer of an earlier box, when the answer
+  ** has opened a box of ours that has the keyboard now (a question) */
   if (plat_window_exists(target) && !target->enabled && isKeyKind(kind) && !inputAhead)
     msg->win = target = enabledOwned(target);
+  else if (plat_window_exists(target) && !target->enabled && isKeyKind(kind) && plat_window_exists(activeWin) &&
+           activeWin->owner == target && activeWin->enabled && !activeWin->destroying)
+    msg->win = target = activeWin;
   if (!plat_window_exists(target) || (!target->enabled && !inputAhead)) {
     plat_msg_clear(msg);
     return;

@@ -712,7 +712,10 @@ setClientFrame(PlatWindow *win, const MVRect &top, const MVRect &r)
 ** may not have been placed by the window manager yet, and stands wherever
 ** its X window was made until the manager has put it where it goes. Each
 ** move of the owner until then moves such windows with it, so that they
-** stand over it whichever of the two the manager shows first. */
+** stand over it whichever of the two the manager shows first. An owner
+** the manager shows where it was made may still be moved to its place
+** after (openbox does so on a busy machine): the windows follow it until
+** the manager has shown them too, by when it has placed the owner. */
 MVBool plat_gtk_window_settled(PlatWindow *win);
 
 static void
@@ -725,11 +728,12 @@ moveFollowers(PlatWindow *owner, const MVRect &before)
     PlatWindow *f = plat_core_window_at(i);
     GtkWin *g = f != nullptr && f->owner == owner ? live(f) : nullptr;
     if (g == nullptr || !g->followsOwner) continue;
-    if (settled) g->followsOwner = 0;
-    if (dx == 0 && dy == 0) continue;
-    MVRect fr{};
-    plat_window_get_frame_rect(f, &fr);
-    plat_window_move(f, fr.x + dx, fr.y + dy, f->client.w, f->client.h, 0);
+    if (dx != 0 || dy != 0) {
+      MVRect fr{};
+      plat_window_get_frame_rect(f, &fr);
+      plat_window_move(f, fr.x + dx, fr.y + dy, f->client.w, f->client.h, 0);
+    }
+    if (settled && plat_gtk_window_settled(f)) g->followsOwner = 0;
   }
 }
 
@@ -1171,6 +1175,9 @@ retireToplevel(GtkWidget *w, PlatWindow *heir)
   }
   keysGoToHeir(w, heir);
   passKeysOnceAnswered(w);
+  /* answered, it holds GTK's keys no longer: a box of ours that the answer
+  ** opens meanwhile (a question) takes those typed to it */
+  gtk_window_set_modal(GTK_WINDOW(w), FALSE);
   Display *dpy = GDK_DISPLAY_XDISPLAY(d);
   MVBool focused = gtk_window_has_toplevel_focus(GTK_WINDOW(w));
   if (!focused) { /* GDK may not have read it yet */
@@ -1796,7 +1803,7 @@ static void
 runQueueUntil(const MVBool *done)
 {
   std::vector<PlatMsg> held;
-  PlatMsg m;
+  PlatMsg m = {}; /* cleared below also when the loop never fetched one */
   while (!*done && !plat_core_session_ending() && plat_get_message(&m)) {
     if (*done && plat_window_exists(m.win) && !plat_window_is_enabled(m.win)) {
       /* answered while the message was fetched: input typed after the

@@ -88,18 +88,27 @@ MenuBarOf(PlatWindow *win)
   return bar;
 }
 
+/* The user moves the mouse to the screen point (x, y) and there does what
+** xdotool's arguments say ("click 1", "mousedown 1"). */
+static inline void
+MouseAtScreen(int x, int y, const char *what)
+{
+  char cmd[128];
+  snprintf(cmd, sizeof cmd, "xdotool mousemove --sync %d %d %s", x, y, what);
+  ASSERT_EQ(system(cmd), 0) << cmd;
+}
+
 /* The user clicks at the screen point (x, y). */
 static inline void
 ClickAtScreen(int x, int y)
 {
-  char cmd[128];
-  snprintf(cmd, sizeof cmd, "xdotool mousemove --sync %d %d click 1", x, y);
-  ASSERT_EQ(system(cmd), 0) << cmd;
+  MouseAtScreen(x, y, "click 1");
 }
 
-/* The user clicks the middle of a widget on the screen. */
+/* The user does what xdotool's arguments say in the middle of a widget on
+** the screen. */
 static inline void
-ClickWidget(GtkWidget *w)
+MouseAtWidget(GtkWidget *w, const char *what)
 {
   gint ox = 0, oy = 0;
   GtkAllocation a;
@@ -107,7 +116,14 @@ ClickWidget(GtkWidget *w)
   gdk_window_get_origin(gtk_widget_get_window(w), &ox, &oy);
   /* a widget without a window of its own has its allocation in its parent's */
   if (gtk_widget_get_has_window(w)) a.x = a.y = 0;
-  ClickAtScreen(ox + a.x + a.width / 2, oy + a.y + a.height / 2);
+  MouseAtScreen(ox + a.x + a.width / 2, oy + a.y + a.height / 2, what);
+}
+
+/* The user clicks the middle of a widget on the screen. */
+static inline void
+ClickWidget(GtkWidget *w)
+{
+  MouseAtWidget(w, "click 1");
 }
 
 #endif

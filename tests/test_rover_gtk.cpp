@@ -335,17 +335,24 @@ TEST_F(RoverGtk, FindDialogHasItsOwnEditAndOptionsMenuBar)
   ASSERT_TRUE(PumpUntil([&] { return CfgOptionSimpleForm(MV_ASK) && closed(); }));
 
   /* the mouse: Edit on the bar, then Clear deletes the selected text; the
-  ** dialog stays open */
+  ** dialog stays open. The button goes down on Edit and up on Clear, where
+  ** GTK chooses Clear when it was held half a second or more (as it may be
+  ** on a busy machine, whatever xdotool meant) and else leaves the menu up
+  ** for a click on it: a click on Edit itself would close the menu again
+  ** when held that long. */
   GList *tops = gtk_container_get_children(GTK_CONTAINER(bar));
   ASSERT_EQ(g_list_length(tops), 2u);
   EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(tops->data)), "_Edit");
   EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(tops->next->data)), "_Options");
-  ClickWidget(GTK_WIDGET(tops->data));
+  MouseAtWidget(GTK_WIDGET(tops->data), "mousedown 1");
   g_list_free(tops);
-  ASSERT_TRUE(PumpUntil([] { return ShownMenuWith("Clear") != nullptr; })) << "a click on Edit opened nothing";
+  ASSERT_TRUE(PumpUntil([] { return ShownMenuWith("Clear") != nullptr; })) << "a press on Edit opened nothing";
   GtkWidget *clear = MenuItem(ShownMenu(), "Clear");
   EXPECT_TRUE(gtk_widget_get_sensitive(clear)) << "Clear is offered for the selection";
-  ClickWidget(clear);
+  MouseAtWidget(clear, "mouseup 1");
+  XSync(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), False); /* the release is ours to read */
+  ASSERT_TRUE(PumpUntil([] { return !gtk_events_pending(); }));
+  if (!EditorText().empty() && ShownMenuWith("Clear") != nullptr) ClickWidget(clear);
   EXPECT_TRUE(PumpUntil([] { return EditorText().empty(); })) << "Clear left " << EditorText();
   EXPECT_TRUE(DialogHasEditControl());
   CfgOptionDigitTone(MV_SET_FALSE);

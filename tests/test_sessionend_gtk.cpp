@@ -257,10 +257,12 @@ TEST_F(SessionEnd, AFileChooserUpAtTheEndOfTheSessionEndsFirst)
       ASSERT_EQ(HandOver(notes), 210);
       ASSERT_NE(WaitFor("welcome.mirvak; Untitled; notes.txt - Mirvak"), None);
       Xdo("key ctrl+End type --delay 20 more");
-      /* File > Save All: the untitled document asks for a name first */
-      Xdo("mousemove --window " + std::to_string(main) + " 18 12 click 1");
-      ASSERT_NE(WaitFor("mirvak"), None) << "the File menu did not open";
-      Xdo("key Down Down Down Down Down Down Down Down Down Down Down Down Return");
+      /* File > Save All: the untitled document asks for a name first. The
+      ** menu opens from the keyboard: GTK opens it as it reads F10 and takes
+      ** the keys after it, however late the menu shows. A click on File held
+      ** half a second (a busy machine may hold xdotool's that long) would
+      ** close the menu again, and the Downs would go to the document */
+      Xdo("key --delay 0 F10 Down Down Down Down Down Down Down Down Down Down Down Down Return");
       ASSERT_NE(WaitFor("Save As"), None) << "no Save dialog came";
     } else {
       Xdo("key ctrl+o");

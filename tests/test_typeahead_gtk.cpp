@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "mvtest.h"
 #include "shell/ch_dilog.h"
@@ -55,6 +56,54 @@ TypeWhenFocused(gpointer data)
   return G_SOURCE_REMOVE;
 }
 
+/* Runs inside the loop of the box that opens the window titled as t says
+** (a GLib timer of high priority, which runs before the X events waiting are
+** handled): once that window is shown, gives it the X focus and types as t
+** says, all before the program has handled any event since it showed it. */
+gboolean
+TypeAsSoonAsShown(gpointer data)
+{
+  Typing *t = (Typing *)data;
+  GtkWidget *shown = nullptr;
+  GList *tops = gtk_window_list_toplevels();
+  for (GList *l = tops; l != nullptr; l = l->next) {
+    const char *title = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (title != nullptr && t->title == title && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+      shown = GTK_WIDGET(l->data);
+  }
+  g_list_free(tops);
+  if (shown == nullptr) return G_SOURCE_CONTINUE;
+  Display *dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XFlush(dpy);
+  /* the window manager shows it meanwhile, without the program's help */
+  Window x = GDK_WINDOW_XID(gtk_widget_get_window(shown));
+  auto viewable = [&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(dpy, x, &a) && a.map_state == IsViewable;
+  };
+  for (int waited = 0; !viewable() && waited < MvTestPatience(20000); waited += 5) usleep(5 * 1000);
+  std::string xid = std::to_string(x);
+  EXPECT_EQ(system(("xdotool windowfocus --sync " + xid + " " + t->xdotool).c_str()), 0);
+  XSync(dpy, False);
+  t->typed = true;
+  return G_SOURCE_REMOVE;
+}
+
+/* Where a test fails, a box that never got the keys meant for it would hold
+** the program in its loop for good: once the test's patience is spent, each
+** one still up is closed (its caller then sees no answer). */
+gboolean
+CloseWhatStillWaits(gpointer)
+{
+  GList *tops = gtk_window_list_toplevels();
+  for (GList *l = tops; l != nullptr; l = l->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(l->data)) && GTK_IS_DIALOG(l->data))
+      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+  g_list_free(tops);
+  if (DialogExists()) DialogSimulateEscKey();
+  return G_SOURCE_CONTINUE;
+}
+
 class TypeAheadGtk : public WindowsGtkTest {
 protected:
   pid_t wm = -1;
@@ -79,9 +128,13 @@ protected:
   }
   void TearDown() override
   {
+    if (guard != 0) g_source_remove(guard);
     if (dpy != nullptr && !IsSkipped()) WindowsGtkTest::TearDown();
     EndOpenbox(&dpy, &wm);
   }
+  guint guard = 0;
+  /* Closes the boxes still up once the test's patience is spent. */
+  void GuardAgainstWaitingForGood() { guard = g_timeout_add(MvTestPatience(20000), CloseWhatStillWaits, nullptr); }
   /* Types as t says once the box titled as t says has the focus, while
   ** ask() shows it; then waits until the document holds typed. */
   template <typename Ask>
@@ -119,6 +172,28 @@ TEST_F(TypeAheadGtk, KeysAfterTheAnswerOfAMessageBoxGoToItsOwner)
   int answer = 0;
   Expect(&t, [&] { answer = plat_message_box(QiangOSWin(q), "A test question", "Go on?", PLAT_MB_OK); }, "xy");
   EXPECT_EQ(answer, PLAT_ID_OK);
+}
+
+/* The desktop's message box, whose answer opens a question of ours at
+** once: a key typed into the question as soon as it is up answers it, even
+** before the program has seen the focus leave the box. Once the box,
+** answered, held GTK's keys until its owner had the focus (a quarter of a
+** second at most), and a key typed to the question meanwhile went to the
+** window behind it, which waited for the question to end. */
+TEST_F(TypeAheadGtk, AKeyTypedToAQuestionAnAnswerOpensIsTheQuestions)
+{
+  Typing box{"A test question", "key --delay 0 Return"};
+  Typing question{"Mirvak Dialog", "key --delay 0 n"};
+  guint typeToQuestion = g_timeout_add_full(G_PRIORITY_HIGH, 1, TypeAsSoonAsShown, &question, nullptr);
+  GuardAgainstWaitingForGood();
+  MVKey answer = 0;
+  Expect(&box, [&] {
+    plat_message_box(QiangOSWin(q), "A test question", "Go on?", PLAT_MB_OK);
+    answer = DialogYesNoCancel("And on?");
+  }, "");
+  if (!question.typed) g_source_remove(typeToQuestion);
+  EXPECT_TRUE(question.typed) << "the question never had the focus";
+  EXPECT_EQ(answer, (MVKey)'n');
 }
 
 /* The desktop's file chooser saving a file: a name typed, Return at once,
