@@ -2400,12 +2400,47 @@ onBarItem(GtkMenuItem *item, gpointer data)
   plat_menu_chosen(win, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "mirvak-command")));
 }
 
-/* A submenu is about to be shown: the program sets its items first. */
+/* A menu of a bar shown: the program sets its items (PM_MENUOPEN) once GTK
+** has returned from the event that opened it, before anything is drawn and
+** before the next event. GTK shows the menu from inside its own handling of
+** a press or a key, and what the program does there must wait: setting the
+** items may read the clipboard, whose wait runs the main loop, which would
+** hand GTK the release queued behind the press while GTK was still in the
+** middle of the press (the bar, closed by that release, was then used by
+** GTK as still open: a crash); and a refilled menu's items would be
+** destroyed under GTK's feet. A high-priority idle runs after the event and
+** ahead of the next one and of the drawing. */
+static const char *const openingKey = "mirvak-opening";
+
+struct MenuOpening {
+  PlatWindow *win;
+  GtkWidget *menu; /* a reference of ours */
+};
+
+static gboolean
+menuOpeningNow(gpointer data)
+{
+  MenuOpening *o = (MenuOpening *)data;
+  g_object_set_data(G_OBJECT(o->menu), openingKey, nullptr);
+  if (plat_window_exists(o->win) && gtk_menu_get_attach_widget(GTK_MENU(o->menu)) != nullptr) {
+    plat_menu_opening(o->win, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(o->menu), "mirvak-menu")));
+    /* items added or longer texts: the menu keeps to the screen as placed
+    ** for its new size */
+    if (gtk_widget_get_visible(o->menu)) gtk_menu_reposition(GTK_MENU(o->menu));
+  }
+  g_object_unref(o->menu);
+  delete o;
+  return G_SOURCE_REMOVE;
+}
+
 static void
 onBarMenuShow(GtkWidget *menu, gpointer data)
 {
   PlatWindow *win = (PlatWindow *)data;
-  if (plat_window_exists(win)) plat_menu_opening(win, GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(menu), "mirvak-menu")));
+  if (!plat_window_exists(win) || g_object_get_data(G_OBJECT(menu), openingKey) != nullptr) return;
+  g_object_set_data(G_OBJECT(menu), openingKey, GINT_TO_POINTER(1));
+  MenuOpening *o = new MenuOpening{win, GTK_WIDGET(g_object_ref(menu))};
+  g_idle_add_full(G_PRIORITY_HIGH, menuOpeningNow, o, nullptr);
 }
 
 /* Applies a node's text, flags and check mark to its widget; programmatic
@@ -2497,10 +2532,21 @@ plat_gtk_menu_node_refill(PlatWindow *win, PlatMenuNode &node)
 {
   if (live(win) == nullptr || node.menu == nullptr) return;
   GtkWidget *menu = (GtkWidget *)node.menu;
+  /* the row the keyboard had reached (GTK selects the first as a menu opens
+  ** from the keys) stays where it was */
+  GtkWidget *selected = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu));
   GList *children = gtk_container_get_children(GTK_CONTAINER(menu));
+  gint row = selected ? g_list_index(children, selected) : -1;
   for (GList *l = children; l; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
   g_list_free(children);
   barFillMenu(win, menu, node.sub);
+  if (row >= 0 && gtk_widget_get_visible(menu)) {
+    children = gtk_container_get_children(GTK_CONTAINER(menu));
+    GList *at = g_list_nth(children, (guint)row);
+    if (at != nullptr && gtk_widget_is_sensitive(GTK_WIDGET(at->data)) && !GTK_IS_SEPARATOR_MENU_ITEM(at->data))
+      gtk_menu_shell_select_item(GTK_MENU_SHELL(menu), GTK_WIDGET(at->data));
+    g_list_free(children);
+  }
 }
 
 

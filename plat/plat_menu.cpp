@@ -11,9 +11,10 @@
 **
 ** Invariants: a submenu item's command is its menu identifier, never posted;
 ** identifiers and commands are looked up depth first, the first match wins.
-** Before a menu opens its window is sent PM_MENUOPEN (wparam the menu's
+** As a menu opens its window is sent PM_MENUOPEN (wparam the menu's
 ** position within its parent, lparam its identifier), so the program can set
-** the items first. A choice reaches the window as a posted PM_COMMAND, and
+** the items before the menu is drawn or used (GTK: once GTK is done with the
+** event that opened the menu, plat_gtk.cpp). A choice reaches the window as a posted PM_COMMAND, and
 ** only when the item and every menu above it are enabled.
 */
 #include "plat.h"

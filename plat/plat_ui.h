@@ -145,9 +145,10 @@ u32 plat_menu_popup_wide(PlatWindow *owner, const PlatMenuItem *items, i32 x, i3
 
 /* Gives win a menu bar from bar: its top-level items, each with a submenu.
 ** An item with a submenu carries the menu's identifier in command (never
-** posted, unique in the bar; 0 is the bar itself). Before a menu opens, win
-** is sent PM_MENUOPEN with wparam the menu's position within its parent and
-** lparam its identifier; a choice is posted as PM_COMMAND, only when the item
+** posted, unique in the bar; 0 is the bar itself). As a menu opens, win is
+** sent PM_MENUOPEN with wparam the menu's position within its parent and
+** lparam its identifier (GTK: once GTK is done with the event that opened
+** it, before the menu is drawn or takes the next key or click); a choice is posted as PM_COMMAND, only when the item
 ** and the menus above it are enabled. The table is copied; a second call
 ** replaces the bar. GTK: a GtkMenuBar above the client area, which stays the
 ** drawing area alone; a window made with PLAT_WIN_MENU_OUTSIDE grows by the

@@ -113,11 +113,15 @@ TEST(MenusGtk, BarAboveTheClientAreaFollowsTheModelAndPostsChoices)
   EXPECT_FALSE(gtk_widget_get_sensitive(NthChild(menubar, 1)));
   plat_menubar_enable_top(win, 1, 1);
 
-  /* a menu about to open asks the program first, with its position and identifier */
+  /* a menu opening asks the program, with its position and identifier, once
+  ** GTK is done with the event that showed it */
   gtk_widget_show(menu);
-  bool asked = false;
-  for (auto &m : got) asked |= m.kind == PM_MENUOPEN && m.wparam == 0 && m.lparam == 0xF000;
-  EXPECT_TRUE(asked);
+  auto asked = [] {
+    for (auto &m : got)
+      if (m.kind == PM_MENUOPEN && m.wparam == 0 && m.lparam == 0xF000) return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpUntil(asked));
   gtk_widget_hide(menu);
 
   /* refilling a submenu rebuilds its widgets */

@@ -358,4 +358,38 @@ TEST_F(RoverGtk, FindDialogHasItsOwnEditAndOptionsMenuBar)
   CfgOptionDigitTone(MV_SET_FALSE);
 }
 
+
+/* A click on a menu of a bar held half a second by the user of a busy
+** program: the press and the release both wait when the program reads them.
+** The menus set their items as they open, reading the clipboard (Edit) or
+** refilling a recent-files list (File): the main window's File and Edit,
+** then the Find dialog's Edit and Options. Each opens and closes again (a
+** click held that long on the bar), and the program goes on. */
+TEST_F(RoverGtk, AMenuClickedWhileTheProgramIsBusyOpensAndCloses)
+{
+  ASSERT_NO_FATAL_FAILURE(ShowDocument());
+  auto clickEachHeld = [](GtkWidget *bar, std::vector<int> positions) {
+    GList *tops = gtk_container_get_children(GTK_CONTAINER(bar));
+    for (int at : positions) {
+      GtkWidget *head = GTK_WIDGET(g_list_nth_data(tops, (guint)at));
+      ASSERT_NE(head, nullptr);
+      SCOPED_TRACE(gtk_menu_item_get_label(GTK_MENU_ITEM(head)));
+      MouseAtWidget(head, "mousedown 1 sleep 0.6 mouseup 1");
+      XSync(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), False); /* both are ours to read */
+      ASSERT_TRUE(PumpUntil([] { return !gtk_events_pending(); }));
+      if (GtkWidget *menu = ShownMenu()) gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+      ASSERT_TRUE(PumpUntil([bar] { return ShownMenu() == nullptr && gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar)) == nullptr; }));
+    }
+    g_list_free(tops);
+  };
+  GtkWidget *mainBar = MenuBarOf(QiangOSWin(q));
+  ASSERT_NE(mainBar, nullptr);
+  ASSERT_NO_FATAL_FAILURE(clickEachHeld(mainBar, {0, 1}));
+  ASSERT_NO_FATAL_FAILURE(OpenDialog("ctrl+f", DIALOG_TYPE_FIND));
+  ASSERT_TRUE(PumpUntil([] { return MenuBarOf(MirvakDialogWindow()) != nullptr && gtk_widget_get_allocated_height(MenuBarOf(MirvakDialogWindow())) > 1; }))
+      << "the dialog has no menu bar";
+  ASSERT_NO_FATAL_FAILURE(clickEachHeld(MenuBarOf(MirvakDialogWindow()), {0, 1}));
+  EXPECT_TRUE(DialogHasEditControl());
+}
+
 } // namespace
