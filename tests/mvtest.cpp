@@ -55,7 +55,18 @@ class PluggedHooks : public ::testing::Environment {
 };
 static ::testing::Environment *const pluggedHooks = ::testing::AddGlobalTestEnvironment(new PluggedHooks);
 
-/* Sanitizer settings compiled into the test programs. */
+/* Sanitizer settings compiled into the test programs. The address
+** sanitizer does not follow __tls_get_addr: the libraries loaded at run time
+** (libcurl, for the version Technical Information names, and the TLS, SASL
+** and Kerberos modules it brings) give threads blocks of dynamic TLS whose
+** records the leak checker's tracer read after they had changed, and it
+** crashed at the program's end in a third of the runs on a busy machine
+** ("Tracer caught signal 11"). Only those libraries keep pointers there. */
+extern "C" const char *
+__asan_default_options(void)
+{
+  return "intercept_tls_get_addr=0";
+}
 extern "C" const char *
 __lsan_default_options(void)
 {
