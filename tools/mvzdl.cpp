@@ -27,6 +27,23 @@
 **                                  worst N (20) with their faults (each as a
 **                                  PPM picture into DIR) and fails when any
 **                                  stroke strays or any enclosure is open
+**   mvzdl check STORE --strokes --source SRC [--against STORE] [--worst N] [--pictures DIR]
+**               [--only CHARS] [--jobs N]
+**                                  strokes as the program draws them: every
+**                                  character drawn stroke by stroke in the
+**                                  outline and plain styles of text rows and
+**                                  enlarged characters and in the stroking
+**                                  box, at a small and a large size
+**                                  (mvzdl_strokes.h), each stroke measured
+**                                  across its source outline (the share of
+**                                  it with ink, the thinnest drawn width over
+**                                  the source's, ink outside); prints each
+**                                  view's figures and the worst N (20), each
+**                                  as a PPM picture into DIR (with another
+**                                  store, its drawing above); with another
+**                                  store, lists the characters drawn worse
+**                                  than there and fails when there are any;
+**                                  in N worker processes
 **   mvzdl inkcompare DATA CHARS [--font FONT] [--rows R,R,..] [--pairs DIR] [--every]
 **                                  draws each CJK character of the text file
 **                                  CHARS (Text/mostused.mirvak: the 3,000 most
@@ -61,6 +78,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -83,6 +101,7 @@
 #include "mvzdl_fit.h"
 #include "mvzdl_ink.h"
 #include "mvzdl_shape.h"
+#include "mvzdl_strokes.h"
 #include "base/ch_cfg.h"
 #include "base/ch_path.h"
 
@@ -94,6 +113,8 @@ const char *USAGE =
     "       mvzdl check STORE --unihan FILE [--source SRC]\n"
     "       mvzdl check STORE --pixels --source SRC\n"
     "       mvzdl check STORE --shapes --source SRC [--worst N] [--pictures DIR] [--only CHARS]\n"
+    "       mvzdl check STORE --strokes --source SRC [--against STORE] [--worst N] [--pictures DIR] [--only CHARS]\n"
+    "                   [--jobs N]\n"
     "       mvzdl inkcompare DATA CHARS [--font FONT] [--rows R,R,..] [--pairs DIR] [--every]\n"
     "       mvzdl build SRC STORE --unihan FILE [--xml OUT] [--jobs N]\n"
     "       mvzdl radforms CJKRADICALS EQUIVALENTS OUT [--unihan FILE]\n"
@@ -572,6 +593,324 @@ cmdCheckShapes(const std::string &storePath, const std::string &source, int wors
     if (!why.empty()) return failed("cannot write " + pictures + name + ": " + why);
   }
   return chars > 0 && faulty == 0 ? 0 : 1;
+}
+
+/* ---- Strokes as the program draws them ------------------------------------- */
+
+/* Runs work(i) for every i below n in jobs worker processes (each takes
+** every jobs-th item and writes a line of text for each into a file of its
+** own, read back here in the items' order); the items of a worker that
+** fails are done here. The lines hold no newline. */
+std::vector<std::string>
+inWorkers(size_t n, int jobs, const std::function<std::string(size_t)> &work)
+{
+  std::vector<std::string> out(n);
+  std::vector<bool> done(n, false);
+  std::string tmp = getenv("TMPDIR") && *getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+  std::vector<char> dir(tmp.begin(), tmp.end());
+  for (char ch : std::string("/mvzdl-work-XXXXXX")) dir.push_back(ch);
+  dir.push_back(0);
+  if (jobs > 1 && mkdtemp(dir.data()) == nullptr) jobs = 1;
+  std::vector<pid_t> workers;
+  for (int k = 0; jobs > 1 && k < jobs; k++) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string text;
+      for (size_t i = (size_t)k; i < n; i += (size_t)jobs) text += work(i) + "\n";
+      std::string why = ToolWriteFile(std::string(dir.data()) + "/" + std::to_string(k), text.data(), text.size());
+      _exit(why.empty() ? 0 : 1);
+    }
+    workers.push_back(pid);
+  }
+  for (size_t k = 0; k < workers.size(); k++) {
+    int status = 0;
+    std::string text, path = std::string(dir.data()) + "/" + std::to_string(k);
+    bool ok = workers[k] > 0 && waitpid(workers[k], &status, 0) == workers[k] && WIFEXITED(status) &&
+              WEXITSTATUS(status) == 0 && readWhole(path, &text);
+    std::remove(path.c_str());
+    for (size_t i = k, at = 0; ok && i < n && at < text.size(); i += workers.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) break;
+      out[i] = text.substr(at, end - at), done[i] = true;
+      at = end + 1;
+    }
+  }
+  if (!workers.empty()) rmdir(dir.data());
+  for (size_t i = 0; i < n; i++)
+    if (!done[i]) out[i] = work(i);
+  return out;
+}
+
+/* What the stroke check needs in every process: FreeType and a pen for
+** each view. */
+struct StrokeTools {
+  FT_Library lib = nullptr;
+  MvzdlViewPen pens[MVZDL_NVIEWS];
+};
+
+/* A character's description (one stroke for each of its source's) drawn
+** in every view and measured; false when the store or the source lacks it.
+** With keep, each pen is left with the character's drawing. */
+bool
+measureStrokes(StrokeTools *t, ZiNum z, const std::string &file, std::vector<MvzdlViewDraw> *views, bool keep = false)
+{
+  MvzdlSource src;
+  size_t n;
+  Miaomiao *mm = describedAsSource(z, file, &src, &n);
+  if (mm == nullptr) return false;
+  std::vector<MvzdlPath> paths(n);
+  bool ok = true;
+  for (size_t i = 0; i < n && ok; i++) ok = MvzdlReadPath(src.outlines[i], &paths[i]);
+  views->clear();
+  uc types[256];
+  size_t typed = WriteStrokeTypesOfComponent(mm, types, sizeof types, 0, 0);
+  for (int v = 0; v < MVZDL_NVIEWS && ok; v++) {
+    ok = MvzdlViewSources(t->lib, &t->pens[v], paths, n);
+    if (ok) views->push_back(MvzdlMeasureView(&t->pens[v], mm, src, keep));
+    for (size_t i = 0; ok && i < typed && i < n; i++) views->back().strokes[i].type = types[i];
+  }
+  FreeMiaomiao(mm);
+  return ok;
+}
+
+typedef std::map<ZiNum, std::vector<MvzdlViewDraw>> StrokeFigures;
+
+/* Measures every character of the store at storePath that the source
+** describes (only those of wanted when it has any); the store stays
+** loaded. Empty when the store cannot be loaded. */
+bool
+measureStore(StrokeTools *t, const std::string &storePath, const std::map<ZiNum, std::string> &files,
+             const std::unordered_set<ZiNum> &wanted, int jobs, StrokeFigures *out)
+{
+  if (openStore(storePath, true) == nullptr) return false;
+  std::vector<const std::pair<const ZiNum, std::string> *> list;
+  for (auto &f : files)
+    if (wanted.empty() || wanted.count(f.first)) list.push_back(&f);
+  std::vector<std::string> lines = inWorkers(list.size(), jobs, [&](size_t i) {
+    std::vector<MvzdlViewDraw> views;
+    return measureStrokes(t, list[i]->first, list[i]->second, &views) ? MvzdlDrawLine(list[i]->first, views)
+                                                                        : std::string();
+  });
+  out->clear();
+  for (auto &line : lines) {
+    ZiNum z;
+    std::vector<MvzdlViewDraw> views;
+    if (!line.empty() && MvzdlReadDrawLine(line, &z, &views)) (*out)[z] = views;
+  }
+  return true;
+}
+
+/* How badly a character is drawn: the badness of its strokes in every view. */
+double
+strokesBadness(const std::vector<MvzdlViewDraw> &views)
+{
+  double b = 0;
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    if (!views[v].drawn) b += 100;
+    for (auto &k : views[v].strokes) b += k.badness(MVZDL_VIEWS[v]);
+  }
+  return b;
+}
+
+/* The views and strokes of a in which a is drawn worse than b
+** (MvzdlStrokeDraw::worseThan); empty when none. */
+std::string
+drawnWorse(const std::vector<MvzdlViewDraw> &a, const std::vector<MvzdlViewDraw> &b)
+{
+  std::string s;
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    const MvzdlView &view = MVZDL_VIEWS[v];
+    if (a[v].strokes.size() != b[v].strokes.size()) continue;
+    if (!a[v].drawn && b[v].drawn) s += std::string(" ") + view.name + ": not drawn;";
+    for (size_t i = 0; i < a[v].strokes.size(); i++) {
+      const MvzdlStrokeDraw &x = a[v].strokes[i], &y = b[v].strokes[i];
+      if (!x.worseThan(y, view)) continue;
+      char buf[160];
+      std::snprintf(buf, sizeof buf, " %s: %zu inked %.0f%% (%.0f%%), thin %.2f (%.2f), outside %ld (%ld);",
+                    view.name, i + 1, 100 * x.inked, 100 * y.inked, x.thin, y.thin, x.outside, y.outside);
+      s += buf;
+    }
+  }
+  return s;
+}
+
+/* A character's faults, view by view. */
+std::string
+strokesLine(ZiNum z, const std::vector<MvzdlViewDraw> &views)
+{
+  char buf[200];
+  std::snprintf(buf, sizeof buf, " U+%04lX %.2f:", (unsigned long)z, strokesBadness(views));
+  std::string s = utf8(z) + buf;
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    const MvzdlView &view = MVZDL_VIEWS[v];
+    std::string strokes;
+    for (size_t i = 0; i < views[v].strokes.size(); i++) {
+      const MvzdlStrokeDraw &k = views[v].strokes[i];
+      if (!k.fault(view)) continue;
+      std::snprintf(buf, sizeof buf, " %zu %s (inked %.0f%%, thin %.2f, %.1f px, outside %ld of %ld)", i + 1,
+                    k.type > 0 && k.type < ZDL_N_STROKE_TYPES ? MMStrokeName((StrokeType)k.type) : "?", 100 * k.inked,
+                    k.thin, k.thinPx, k.outside, k.ink);
+      strokes += buf;
+    }
+    if (!views[v].drawn) strokes += " not drawn";
+    if (!strokes.empty()) s += std::string(" ") + view.name + ":" + strokes + ";";
+  }
+  return s;
+}
+
+/* The figures of a store, view by view. */
+void
+printStrokeFigures(const char *title, const StrokeFigures &figs)
+{
+  std::printf("%s: characters %zu\n", title, figs.size());
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    const MvzdlView &view = MVZDL_VIEWS[v];
+    long strokes = 0, broken = 0, brokenChars = 0, thin = 0, thinChars = 0, out = 0, outChars = 0, undrawn = 0,
+         otherwise = 0;
+    for (auto &f : figs) {
+      const MvzdlViewDraw &d = f.second[v];
+      long b = 0, t = 0, o = 0;
+      for (auto &k : d.strokes) b += k.broken(view), t += k.thinned(view), o += k.strays();
+      strokes += (long)d.strokes.size();
+      broken += b, thin += t, out += o;
+      brokenChars += b > 0, thinChars += t > 0, outChars += o > 0;
+      undrawn += !d.drawn, otherwise += !d.asProgram;
+    }
+    std::printf("  %s: strokes %ld; inked under %.0f%%: %ld in %ld characters; under %.2f of the source's width: %ld "
+                "in %ld; with more than %.0f%% of their ink outside: %ld in %ld; not drawn %ld; drawn otherwise than "
+                "the program %ld\n",
+                view.name, strokes, 100 * MVZDL_INKED_LEAST, broken, brokenChars, view.thinAt, thin, thinChars,
+                100 * MVZDL_OUTSIDE_MOST, out, outChars, undrawn, otherwise);
+  }
+}
+
+/* One character's drawing in every view, the panels side by side (the small
+** views enlarged), as a binary PPM: with a second row, the other store's
+** above it. */
+std::string
+strokesPicture(const std::vector<std::vector<uc>> &rows, int width, int height)
+{
+  std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (auto &r : rows) ppm.append((const char *)r.data(), r.size());
+  return ppm;
+}
+
+/* The rows of pixels of one character's panels (height rows, width wide). */
+std::vector<std::vector<uc>>
+strokesPanels(StrokeTools *t, const std::vector<MvzdlViewDraw> &views, int *width, int height)
+{
+  std::vector<std::vector<uc>> panels;
+  std::vector<int> sides;
+  *width = 0;
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    int S = t->pens[v].drawn.side, zoom = std::max(1, 300 / S);
+    panels.push_back(MvzdlViewPicture(&t->pens[v], views[v], zoom));
+    sides.push_back(S * zoom);
+    *width += S * zoom + 4;
+  }
+  std::vector<std::vector<uc>> rows((size_t)height, std::vector<uc>((size_t)*width * 3, 128));
+  int x0 = 0;
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    for (int y = 0; y < sides[v] && y < height; y++)
+      std::memcpy(&rows[(size_t)y][(size_t)x0 * 3], &panels[v][(size_t)y * sides[v] * 3], (size_t)sides[v] * 3);
+    x0 += sides[v] + 4;
+  }
+  return rows;
+}
+
+/* Draws every character of the store that its source describes with as
+** many strokes in each of the program's views (mvzdl_strokes.h), stroke by
+** stroke against the source's outlines; prints the figures of each view
+** and the worst N characters (with pictures into DIR). With another store,
+** measures it too and lists the characters drawn worse than there, and
+** fails when there are any; without, fails only when the engine fails to
+** draw a character or draws it otherwise than the program does. */
+int
+cmdCheckStrokes(const std::string &storePath, const std::string &source, int worstCount, const std::string &pictures,
+                const std::string &against, const std::string &only, int jobs)
+{
+  std::map<ZiNum, std::string> files;
+  if (!listSource(source, &files)) return failed("cannot read " + source);
+  std::unordered_set<ZiNum> wanted;
+  for (const char *p = only.c_str(); *p;) wanted.insert(ZiNumberAdvance(&p));
+  StrokeTools t;
+  if (GetMirvakFreeTypeEngine(&t.lib) != MV_OK) return failed("FreeType cannot start");
+  for (int v = 0; v < MVZDL_NVIEWS; v++)
+    if (!MvzdlViewPenOpen(&t.pens[v], MVZDL_VIEWS[v])) return failed("no memory");
+  auto closePens = [&]() {
+    for (auto &p : t.pens) MvzdlViewPenClose(&p);
+  };
+  StrokeFigures mine, other;
+  if (!against.empty() && !measureStore(&t, against, files, wanted, jobs, &other)) {
+    closePens();
+    return failed("Can't load BinZDL: " + against);
+  }
+  if (!measureStore(&t, storePath, files, wanted, jobs, &mine)) {
+    closePens();
+    return failed("Can't load BinZDL: " + storePath);
+  }
+  printStrokeFigures(storePath.c_str(), mine);
+  if (!against.empty()) printStrokeFigures(against.c_str(), other);
+  std::vector<std::pair<double, ZiNum>> ranked;
+  for (auto &f : mine) ranked.push_back({strokesBadness(f.second), f.first});
+  std::stable_sort(ranked.begin(), ranked.end(), [](auto &a, auto &b) { return a.first > b.first; });
+  if (ranked.size() > (size_t)std::max(0, worstCount)) ranked.resize((size_t)std::max(0, worstCount));
+  std::vector<ZiNum> drawn;
+  std::printf("worst %zu:\n", ranked.size());
+  for (auto &r : ranked) {
+    std::printf("%s\n", strokesLine(r.second, mine[r.second]).c_str());
+    drawn.push_back(r.second);
+  }
+  long worse = 0, undrawn = 0;
+  for (auto &f : mine) undrawn += !f.second[0].drawn || !f.second[0].asProgram || !f.second[1].asProgram;
+  if (!against.empty()) {
+    std::string list;
+    for (auto &f : mine) {
+      auto o = other.find(f.first);
+      if (o == other.end()) continue;
+      std::string why = drawnWorse(f.second, o->second);
+      if (why.empty()) continue;
+      worse++;
+      char hex[16];
+      std::snprintf(hex, sizeof hex, " U+%04lX:", (unsigned long)f.first);
+      list += utf8(f.first) + hex + why + "\n";
+      if (std::find(drawn.begin(), drawn.end(), f.first) == drawn.end() && (long)drawn.size() < 2L * worstCount)
+        drawn.push_back(f.first);
+    }
+    std::printf("drawn worse than in %s: %ld\n%s", against.c_str(), worse, list.c_str());
+  }
+  /* the pictures: the other store's drawing of each (when given) above
+  ** this one's */
+  std::map<ZiNum, std::vector<std::vector<uc>>> made;
+  int width = 0, height = 0;
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    int S = t.pens[v].drawn.side;
+    height = std::max(height, S * std::max(1, 300 / S));
+  }
+  for (const std::string &store : {against, storePath}) {
+    if (pictures.empty() || store.empty()) continue;
+    if (openStore(store, true) == nullptr) break;
+    const StrokeFigures &figs = store == storePath ? mine : other;
+    for (ZiNum z : drawn) {
+      std::vector<MvzdlViewDraw> views;
+      auto f = figs.find(z);
+      if (f == figs.end() || !measureStrokes(&t, z, files[z], &views, true)) continue;
+      std::vector<std::vector<uc>> rows = strokesPanels(&t, f->second, &width, height);
+      std::vector<std::vector<uc>> &all = made[z];
+      if (!all.empty()) all.push_back(std::vector<uc>((size_t)width * 3 * 6, 255)), all.resize(all.size() + 5, all.back());
+      all.insert(all.end(), rows.begin(), rows.end());
+    }
+  }
+  closePens();
+  for (auto &m : made) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04lX.ppm", (unsigned long)m.first);
+    std::string ppm = strokesPicture(m.second, width, (int)m.second.size());
+    std::string why = ToolWriteFile(pictures + name, ppm.data(), ppm.size());
+    if (!why.empty()) return failed("cannot write " + pictures + name + ": " + why);
+  }
+  return undrawn == 0 && worse == 0 ? 0 : 1;
 }
 
 /* ---- Descriptions against an outline font --------------------------------- */
@@ -1127,11 +1466,12 @@ main(int argc, char **argv)
       }
     return false;
   };
-  bool pixels = flag("--pixels"), every = flag("--every"), shapes = flag("--shapes");
+  bool pixels = flag("--pixels"), every = flag("--every"), shapes = flag("--shapes"), strokes = flag("--strokes");
   option("--unihan", &unihan);
   option("--source", &source);
   option("--xml", &xml);
-  std::string font, rows, pairs, worst, only, jobs;
+  std::string font, rows, pairs, worst, only, jobs, against;
+  option("--against", &against);
   option("--jobs", &jobs);
   option("--worst", &worst);
   option("--only", &only);
@@ -1146,6 +1486,9 @@ main(int argc, char **argv)
     rc = cmdShow(a[1], a[2]);
   else if (a.size() == 2 && a[0] == "check" && shapes && !source.empty())
     rc = cmdCheckShapes(a[1], source, worst.empty() ? 20 : std::atoi(worst.c_str()), pairs, only);
+  else if (a.size() == 2 && a[0] == "check" && strokes && !source.empty())
+    rc = cmdCheckStrokes(a[1], source, worst.empty() ? 20 : std::atoi(worst.c_str()), pairs, against, only,
+                         jobs.empty() ? defaultJobs() : std::max(1, std::atoi(jobs.c_str())));
   else if (a.size() == 2 && a[0] == "check" && pixels && !source.empty())
     rc = cmdCheckPixels(a[1], source);
   else if (a.size() == 2 && a[0] == "check" && !unihan.empty())
