@@ -410,6 +410,53 @@ cmdCheck(const std::string &storePath, const std::string &unihanPath, const std:
   return ok ? 0 : 1;
 }
 
+/* ---- Worker processes ------------------------------------------------------ */
+
+/* Runs work(i) for every i below n in jobs worker processes (each takes
+** every jobs-th item and writes a line of text for each into a file of its
+** own, read back here in the items' order); the items of a worker that
+** fails are done here. The lines hold no newline. */
+std::vector<std::string>
+inWorkers(size_t n, int jobs, const std::function<std::string(size_t)> &work)
+{
+  std::vector<std::string> out(n);
+  std::vector<bool> done(n, false);
+  std::string tmp = getenv("TMPDIR") && *getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+  std::vector<char> dir(tmp.begin(), tmp.end());
+  for (char ch : std::string("/mvzdl-work-XXXXXX")) dir.push_back(ch);
+  dir.push_back(0);
+  if (jobs > 1 && mkdtemp(dir.data()) == nullptr) jobs = 1;
+  std::vector<pid_t> workers;
+  for (int k = 0; jobs > 1 && k < jobs; k++) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string text;
+      for (size_t i = (size_t)k; i < n; i += (size_t)jobs) text += work(i) + "\n";
+      std::string why = ToolWriteFile(std::string(dir.data()) + "/" + std::to_string(k), text.data(), text.size());
+      _exit(why.empty() ? 0 : 1);
+    }
+    workers.push_back(pid);
+  }
+  for (size_t k = 0; k < workers.size(); k++) {
+    int status = 0;
+    std::string text, path = std::string(dir.data()) + "/" + std::to_string(k);
+    bool ok = workers[k] > 0 && waitpid(workers[k], &status, 0) == workers[k] && WIFEXITED(status) &&
+              WEXITSTATUS(status) == 0 && readWhole(path, &text);
+    std::remove(path.c_str());
+    for (size_t i = k, at = 0; ok && i < n && at < text.size(); i += workers.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) break;
+      out[i] = text.substr(at, end - at), done[i] = true;
+      at = end + 1;
+    }
+  }
+  if (!workers.empty()) rmdir(dir.data());
+  for (size_t i = 0; i < n; i++)
+    if (!done[i]) out[i] = work(i);
+  return out;
+}
+
 /* ---- Pixel check ------------------------------------------------------------ */
 
 /* The store's description of z with its source read from file, when the
@@ -596,51 +643,6 @@ cmdCheckShapes(const std::string &storePath, const std::string &source, int wors
 }
 
 /* ---- Strokes as the program draws them ------------------------------------- */
-
-/* Runs work(i) for every i below n in jobs worker processes (each takes
-** every jobs-th item and writes a line of text for each into a file of its
-** own, read back here in the items' order); the items of a worker that
-** fails are done here. The lines hold no newline. */
-std::vector<std::string>
-inWorkers(size_t n, int jobs, const std::function<std::string(size_t)> &work)
-{
-  std::vector<std::string> out(n);
-  std::vector<bool> done(n, false);
-  std::string tmp = getenv("TMPDIR") && *getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
-  std::vector<char> dir(tmp.begin(), tmp.end());
-  for (char ch : std::string("/mvzdl-work-XXXXXX")) dir.push_back(ch);
-  dir.push_back(0);
-  if (jobs > 1 && mkdtemp(dir.data()) == nullptr) jobs = 1;
-  std::vector<pid_t> workers;
-  for (int k = 0; jobs > 1 && k < jobs; k++) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      std::string text;
-      for (size_t i = (size_t)k; i < n; i += (size_t)jobs) text += work(i) + "\n";
-      std::string why = ToolWriteFile(std::string(dir.data()) + "/" + std::to_string(k), text.data(), text.size());
-      _exit(why.empty() ? 0 : 1);
-    }
-    workers.push_back(pid);
-  }
-  for (size_t k = 0; k < workers.size(); k++) {
-    int status = 0;
-    std::string text, path = std::string(dir.data()) + "/" + std::to_string(k);
-    bool ok = workers[k] > 0 && waitpid(workers[k], &status, 0) == workers[k] && WIFEXITED(status) &&
-              WEXITSTATUS(status) == 0 && readWhole(path, &text);
-    std::remove(path.c_str());
-    for (size_t i = k, at = 0; ok && i < n && at < text.size(); i += workers.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) break;
-      out[i] = text.substr(at, end - at), done[i] = true;
-      at = end + 1;
-    }
-  }
-  if (!workers.empty()) rmdir(dir.data());
-  for (size_t i = 0; i < n; i++)
-    if (!done[i]) out[i] = work(i);
-  return out;
-}
 
 /* What the stroke check needs in every process: FreeType and a pen for
 ** each view. */
@@ -1117,63 +1119,28 @@ readFittedLine(const std::string &line, MvzdlChar *c, int *result)
 }
 
 /* Fits every source file, in jobs worker processes when more than one
-** (each takes every jobs-th file and writes its characters into a file of
-** its own in dir, which are read back in the files' order, so the result
-** does not depend on the number of workers; a worker that fails has its
-** share fitted here). Fills chars and, by name, unfitted. */
+** (inWorkers: the result does not depend on the number of workers; a
+** worker that fails has its share fitted here). Fills chars and, by name,
+** unfitted. */
 void
 fitAll(FitTools *t, const std::map<ZiNum, std::string> &files, int jobs, std::vector<MvzdlChar> *chars,
        std::vector<std::string> *unfitted)
 {
   std::vector<const std::pair<const ZiNum, std::string> *> list;
   for (auto &f : files) list.push_back(&f);
-  std::string tmp = getenv("TMPDIR") && *getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
-  std::vector<char> dir(tmp.begin(), tmp.end());
-  for (char ch : std::string("/mvzdl-fit-XXXXXX")) dir.push_back(ch);
-  dir.push_back(0);
-  if (jobs > 1 && mkdtemp(dir.data()) == nullptr) jobs = 1;
-  std::vector<pid_t> workers;
-  for (int k = 0; jobs > 1 && k < jobs; k++) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      std::string out;
-      for (size_t i = (size_t)k; i < list.size(); i += (size_t)jobs) {
-        MvzdlChar c;
-        int r = fitChar(t, list[i]->first, list[i]->second, &c);
-        if (r != 0) c.zin = list[i]->first, c.strokes.clear();
-        out += fittedLine(c, r);
-      }
-      std::string why = ToolWriteFile(std::string(dir.data()) + "/" + std::to_string(k), out.data(), out.size());
-      _exit(why.empty() ? 0 : 1);
-    }
-    workers.push_back(pid);
-  }
-  std::vector<bool> done(list.size(), false);
-  std::vector<MvzdlChar> fitted(list.size());
-  std::vector<int> results(list.size(), 2);
-  for (size_t k = 0; k < workers.size(); k++) {
-    int status = 0;
-    std::string text, path = std::string(dir.data()) + "/" + std::to_string(k);
-    bool ok = workers[k] > 0 && waitpid(workers[k], &status, 0) == workers[k] && WIFEXITED(status) &&
-              WEXITSTATUS(status) == 0 && readWhole(path, &text);
-    std::remove(path.c_str());
-    size_t i = k, at = 0;
-    while (ok && i < list.size() && at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) break;
-      MvzdlChar c;
-      int r;
-      if (!readFittedLine(text.substr(at, end - at), &c, &r) || c.zin != list[i]->first) break;
-      fitted[i] = c, results[i] = r, done[i] = true;
-      i += workers.size(), at = end + 1;
-    }
-  }
-  if (!workers.empty()) rmdir(dir.data());
+  std::vector<std::string> lines = inWorkers(list.size(), jobs, [&](size_t i) {
+    MvzdlChar c;
+    int r = fitChar(t, list[i]->first, list[i]->second, &c);
+    if (r != 0) c.zin = list[i]->first, c.strokes.clear();
+    std::string line = fittedLine(c, r);
+    return line.substr(0, line.size() - 1);
+  });
   for (size_t i = 0; i < list.size(); i++) {
-    if (!done[i]) results[i] = fitChar(t, list[i]->first, list[i]->second, &fitted[i]);
-    if (results[i] == 0) chars->push_back(fitted[i]);
-    else unfitted->push_back(utf8(list[i]->first) + (results[i] == 2 ? " (unreadable)" : ""));
+    MvzdlChar c;
+    int r;
+    if (!readFittedLine(lines[i], &c, &r) || c.zin != list[i]->first) r = fitChar(t, list[i]->first, list[i]->second, &c);
+    if (r == 0) chars->push_back(c);
+    else unfitted->push_back(utf8(list[i]->first) + (r == 2 ? " (unreadable)" : ""));
   }
 }
 

@@ -365,19 +365,7 @@ MvzdlFillPath(FT_Library lib, const MvzdlPath &p, const MvzdlPlace &at, MvzdlCan
   }
   std::vector<char> tags = p.tags;
   std::vector<short> ends = p.ends;
-  FT_Outline ol{};
-  ol.n_points = (short)pts.size();
-  ol.n_contours = (short)ends.size();
-  ol.points = pts.data();
-  ol.tags = tags.data();
-  ol.contours = ends.data();
-  FT_Raster_Params params{};
-  params.source = &ol;
-  params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-  params.clip_box = {0, 0, c->side, c->side};
-  params.gray_spans = MvzdlCanvasSpans;
-  params.user = c;
-  return FT_Outline_Render(lib, &ol, &params) == 0;
+  return MvzdlRenderSpans(lib, pts, tags, ends, c->side, MvzdlCanvasSpans, c);
 }
 
 /* How one drawn stroke covers its source stroke in one view. */
