@@ -1022,11 +1022,11 @@ MvzdlAlong(const std::vector<MvzdlPoint> &m, double x, double y)
 ** segment keeps the direction its type requires (so the class stays), and
 ** ok (the plain style's centre line inside the outlines, as much as the fit
 ** had or at least floor of it when floor is below 1) must hold for every
-** move taken. A shape that strays nowhere is not drawn shorter: its ends
-** keep their places along the source's median within MVZDL_REACH_SLACK
-** (the cost, which counts ink a pixel beyond the outline, would pull a
-** dot in to a speck that text sizes and the plain style do not show).
-** Returns the shape reached. */
+** move taken. A shape that strays nowhere, nor out of the box, is not
+** drawn shorter: its ends keep their places along the source's median
+** within MVZDL_REACH_SLACK (the cost, which counts ink a pixel beyond the
+** outline, would pull a dot in to a speck that text sizes and the plain
+** style do not show). Returns the shape reached. */
 #define MVZDL_REACH_SLACK 1.0 /* grid units */
 #define MVZDL_REACH_LOST 3.0  /* grid units lost at the ends that send a stroke to other types (MvzdlFitShape) */
 template <typename Ok>
@@ -1042,7 +1042,7 @@ MvzdlShapeRefine(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, S
   };
   MvzdlStrokeShape cur = MvzdlScoreStroke(pen, t, stroke, type, *pts, head, tail);
   const size_t np = pts->size() / 2;
-  const bool keepReach = !cur.strays() && np > 0 && stroke < t.medians.size();
+  const bool keepReach = !cur.strays() && cur.outside == 0 && np > 0 && stroke < t.medians.size();
   const std::vector<MvzdlPoint> &m = keepReach ? t.medians[stroke] : std::vector<MvzdlPoint>();
   const double from = keepReach ? MvzdlAlong(m, (*pts)[0], (*pts)[1]) : 0,
                to = keepReach ? MvzdlAlong(m, (*pts)[2 * np - 2], (*pts)[2 * np - 1]) : 0;
