@@ -8,15 +8,7 @@ set -euo pipefail
 top="${1:?usage: install_data_test.sh SOURCE_TREE WORK_FOLDER}"
 work="${2:?usage: install_data_test.sh SOURCE_TREE WORK_FOLDER}"
 install="$top/tools/install_data.sh"
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-failures=0
-check() { # check DESCRIPTION COMMAND...
-  local what="$1"
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$top/tests/shell_testutil.sh" "$work"
 holds() { [ -f "$1" ] && [ "$(cat "$1")" = "$2" ]; }
 
 # the stand-in: what prepare_data.sh makes, in a few bytes
@@ -120,8 +112,4 @@ check "and holds the shipped text" holds "$data/M4DB/cidian.mirvakdb" "dictionar
 check "the list is a file in the data folder" test ! -L "$data/M4DB/shipped-files.txt"
 check "and names the refreshed file" grep -q "^M4DB/cidian.mirvakdb	" "$data/M4DB/shipped-files.txt"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "all checks passed"
+end_checks

@@ -56,6 +56,16 @@ TEST_F(BuiltStore, StrokeClassesOfTheFittedCharacters)
   for (auto &c : cases) EXPECT_NE(show(c.chr).find(std::string("classes ") + c.classes + "\n"), std::string::npos) << c.chr;
 }
 
+/* The data build describes the triangle button's character U+EFFF (a
+** document's button drawn as a character shows it) as a right-pointing
+** triangle. */
+TEST_F(BuiltStore, TheTriangleButtonsCharacterIsDescribed)
+{
+  std::string t = show("\xEE\xBF\xBF");
+  EXPECT_NE(t.find("<stroke type='path' points='0,0 128,128' path='M0,0 L0,128 L128,64z'/>"), std::string::npos) << t;
+  EXPECT_NE(t.find("strokes 1\n"), std::string::npos) << t;
+}
+
 TEST_F(BuiltStore, FarComponentsStayStrokesAndCheck)
 {
   std::string lv = show("\xE5\x90\x95");
@@ -288,6 +298,80 @@ TEST(Mvzdl, InkComparisonListsABlotAndPassesADesign)
   EXPECT_NE(r.out.find("differing grossly at some row height: 1\n"), std::string::npos) << r.out;
 }
 
+std::string
+kinds()
+{
+  return MvTestFixtures() + "/zdl/kinds";
+}
+
+/* The 口 inside 圆 is small: fitted to the medians alone, its vertical's
+** bent median made a dot and its short turn a dot too (classes 2544125341,
+** where 员 alone has 2512534). With the arrangements of cjk-decomp (员 is 口
+** over 贝, 圆 is 员 inside 囗) each stroke takes the class its component's
+** fit gives it, where a type of that class fits the median; the comparison
+** then finds no character whose classes differ from its components', nor
+** from KanjiVG's 口. */
+TEST(Mvzdl, AStrokeTakesTheClassOfItsComponent)
+{
+  std::string store = MvTestDir("mvzdl-kinds") + "/zdl.mirvakbin";
+  MvTestRunResult r = MvTestRunTool(
+      {"mvzdl", "build", kinds(), store, "--unihan", unihan(), "--decomp", kinds() + "/decomp.txt"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const struct {
+    const char *chr, *classes;
+  } cases[] = {{"\xE5\x8F\xA3", "251"}, {"\xE5\x91\x98", "2512534"}, {"\xE5\x9C\x86", "2525125341"}};
+  for (auto &c : cases) {
+    r = MvTestRunTool({"mvzdl", "show", store, c.chr});
+    EXPECT_NE(r.out.find(std::string("classes ") + c.classes + "\n"), std::string::npos) << c.chr << r.out;
+  }
+  r = MvTestRunTool({"mvzdl", "kinds", store, "--decomp", kinds() + "/decomp.txt", "--kanjivg", kinds() + "/kvg"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("components: characters compared 2, whose classes differ from their components' 0,"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("KanjiVG: characters whose classes differ 0,"), std::string::npos) << r.out;
+}
+
+/* The comparison on descriptions of our own: 圆 as the fit to the medians
+** alone made it differs from its components by a dot for a vertical and a
+** dot for a turn; 十 with a dot for its vertical differs from KanjiVG's, 口
+** does not (its second stroke is a variant "㇕b" of the turn); 吕, whose
+** KanjiVG file writes its strokes in another order, is not compared. */
+TEST(Mvzdl, KindsComparisonCountsDifferencesByKind)
+{
+  std::string dir = MvTestDir("mvzdl-kinds-compare");
+  MvTestWriteFile(dir + "/a.xml",
+                  "<zdl uni='53E3'><stroke type='s' points='30,30 30,100'/><stroke type='hz' points='30,30 98,30 98,100'/>"
+                  "<stroke type='h' points='30,96 98,96'/></zdl>\n"
+                  "<zdl uni='5341'><stroke type='h' points='14,64 114,63'/><stroke type='d' points='63,18 64,115'/></zdl>\n"
+                  "<zdl uni='56D7'><stroke type='s' points='20,20 20,110'/><stroke type='hz' points='20,20 108,20 108,110'/>"
+                  "<stroke type='h' points='20,106 108,106'/></zdl>\n"
+                  "<zdl uni='8D1D'><stroke type='s' points='30,20 30,90'/><stroke type='hz' points='30,20 98,20 98,90'/>"
+                  "<stroke type='wp' points='64,40 30,120'/><stroke type='d' points='70,96 90,120'/></zdl>\n"
+                  "<zdl uni='5458'><stroke type='s' points='30,10 30,50'/><stroke type='hz' points='30,10 98,10 98,50'/>"
+                  "<stroke type='h' points='30,46 98,46'/><stroke type='s' points='30,60 30,100'/>"
+                  "<stroke type='hz' points='30,60 98,60 98,100'/><stroke type='wp' points='64,80 30,120'/>"
+                  "<stroke type='d' points='70,104 90,120'/></zdl>\n"
+                  "<zdl uni='5706'><stroke type='s' points='30,23 27,107'/><stroke type='hz' points='31,22 98,17 102,109'/>"
+                  "<stroke type='d' points='44,26 50,44'/><stroke type='d' points='56,28 78,30'/>"
+                  "<stroke type='h' points='52,41 76,41'/><stroke type='s' points='49,55 49,75'/>"
+                  "<stroke type='hz' points='46,54 75,50 80,73'/><stroke type='wp' points='62,62 45,100'/>"
+                  "<stroke type='d' points='70,86 79,94'/><stroke type='h' points='28,106 94,106'/></zdl>\n"
+                  "<zdl uni='5415'><comp uni='53E3' points='20,0 100,60'/><comp uni='53E3' points='10,64 110,128'/></zdl>\n");
+  ASSERT_EQ(MvTestRunTool({"mvzdl", "import", dir + "/s.mirvakbin", dir + "/a.xml"}).exitCode, 0);
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "kinds", dir + "/s.mirvakbin", "--decomp", kinds() + "/decomp.txt",
+                                     "--kanjivg", kinds() + "/kvg", "--list", dir + "/list.txt"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char *line : {"KanjiVG: characters in both 3, unreadable 0, other form 1, compared 2\n",
+                           "KanjiVG: characters whose classes differ 1, strokes 1;",
+                           "\n       1  4 for 2 (\xE3\x87\x91): \xE5\x8D\x81\n",
+                           "components: characters compared 2, whose classes differ from their components' 1, strokes 2;",
+                           "\n       1  4 for 2: \xE5\x9C\x86\n", "\n       1  4 for 5: \xE5\x9C\x86\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(MvTestReadFile(dir + "/list.txt"),
+            "\xE5\x8D\x81 kanjivg 14 12\n\xE5\x9C\x86 parts 2544125341 2525125341\n");
+}
+
 /* The 3,000 most used characters of the data folder: none differs grossly
 ** from the outline font (skipped without the prepared data folder). */
 TEST(Mvzdl, MostUsedCharactersAgreeWithTheOutlineFont)
@@ -317,6 +401,8 @@ TEST(Mvzdl, ImportShowAndRefusal)
   EXPECT_EQ(r.out,
             "<zdl char='\xE4\xBA\x8C' uni='4E8C'>\n\t<comp char='\xE4\xB8\x80' uni='4E00' points='0,0 128,64'/>\n"
             "\t<stroke type='h' points='0,100 128,100'/>\n</zdl>\nstrokes 2\nclasses 11\n");
+  r = MvTestRunTool({"mvzdl", "list", store});
+  EXPECT_EQ(r.out, "U+4E00\nU+4E8C\n");
   /* a refused description leaves the store as it was */
   std::string before = MvTestReadFile(store);
   MvTestWriteFile(dir + "/bad.xml", "<zdl uni='4E09'><stroke type='zz' points='1,1 2,2'/></zdl>");

@@ -497,9 +497,10 @@ TEST(Big, TagsAndRows)
   EXPECT_TRUE(IsTriangleButton(TriangleButtonString()));
 }
 
-/* A description store of three characters in the test's data folder: 口 a
+/* A description store of four characters in the test's data folder: 口 a
 ** box filling the whole design square, 中 a box with a stroke through it, 一
-** one level stroke. */
+** one level stroke, and the triangle button's character U+EFFF as the data
+** build describes it. */
 class BigStore : public ::testing::Test {
 protected:
   std::string db;
@@ -513,7 +514,8 @@ protected:
         "<zdl uni='53E3'><stroke type='path' points='0,0 128,128' path='M0,0 L128,0 L128,128 L0,128 L0,0z'/></zdl>",
         "<zdl uni='4E2D'><stroke type='path' points='16,32 112,96' path='M0,0 L128,0 L128,128 L0,128 L0,0z'/>"
         "<stroke type='s' points='64,0 64,128'/></zdl>",
-        "<zdl uni='4E00'><stroke type='h' points='0,64 128,64'/></zdl>"};
+        "<zdl uni='4E00'><stroke type='h' points='0,64 128,64'/></zdl>",
+        "<zdl uni='EFFF'><stroke type='path' points='0,0 128,128' path='M0,0 L0,128 L128,64z'/></zdl>"};
     BinZDL *store = LoadBinZdlFile(nullptr, nullptr, 0);
     for (const char *z : zdl) {
       Miaomiao *mm = NewEmptyMiaomiao();
@@ -612,11 +614,33 @@ TEST_F(BigStore, TheCharacterFillsItsOwnSquareFromTheMargin)
   EXPECT_EQ(box[2], -1);
 }
 
+TEST_F(BigStore, AButtonWithoutAShapeIsItsOwnCharacterFromTheStore)
+{
+  /* with plain strokes a button without a shape is the character U+EFFF,
+  ** drawn from its description: a triangle pointing right, ink from top to
+  ** bottom at its left edge and only around the middle row at its tip */
+  EXPECT_EQ(TriangleButtonFigure(-1), 0xEFFFu);
+  SetMirvakFontSettingHanzi('p');
+  Row r(40, 30, 30);
+  DrawTriangleButton(r.D, 27, nullptr);
+  int box[4];
+  InkBox(r.ts, 27, 30, box);
+  ASSERT_GE(box[2], 0) << "nothing drawn";
+  auto columnInk = [&](int x) {
+    int n = 0;
+    for (int y = 0; y < 30; y++) n += r.ts.At(x, y) != TestSurface::kWhite;
+    return n;
+  };
+  EXPECT_GT(columnInk(box[0] + 1), 3 * columnInk(box[2] - 1)) << box[0] << ".." << box[2];
+  EXPECT_GT(box[2] - box[0], 10);
+  SetMirvakFontSettingHanzi('f');
+}
+
 TEST(Big, ATriangleButtonDrawnAsACharacterIsTheTriangle)
 {
   /* with plain strokes and on a printer a button is drawn as a character; a
-  ** button without a shape is the right-pointing triangle, never a missing
-  ** character's box */
+  ** button without a shape, while no store describes its character U+EFFF,
+  ** is the right-pointing triangle, never a missing character's box */
   for (bool printer : {false, true}) {
     SetMirvakFontSettingHanzi(printer ? 's' : 'p');
     Row plain(40, 30, 30), triangle(40, 30, 30);

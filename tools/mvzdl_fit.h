@@ -14,7 +14,11 @@
 **   - each segment must also go the way its letter and the type's class say
 **     (a horizontal to the right, a vertical downwards, a hook back, ...);
 **   - among the types within the tolerance the one with fewer points wins,
-**     then the closer one; when its walk strays beyond about the brush's
+**     then the closer one (one that keeps close to a small stroke, within
+**     three tenths of its size, before one that does not); when a class is
+**     wanted for the stroke (its class where its component stands alone), a
+**     type of that class within half as much again; when its walk strays
+**     beyond about the brush's
 **     half-width (the tight tolerance), a type of the same class that stays
 **     within it is taken instead;
 **   - the chosen type's points are then moved off the median points, by up
@@ -406,14 +410,21 @@ MvzdlRefine(StrokeType t, std::vector<int> *pts, const std::vector<MvzdlPoint> &
   }
 }
 
+/* How much further than the tolerance a stroke may stray when its class is
+** the one its place calls for (the class of the same stroke where its
+** component stands alone) */
+#define MVZDL_WANTED_WIDEN 1.5
+
 /* Fits one median, to the type only when it is not 0; false when no type is
 ** within the tolerance (widened by the factor widen). With alternatives,
 ** also every other type within the tolerance, fitted and refined the same
 ** way, those of the chosen one's class first (the outline style's shape may
-** favour one of them). */
+** favour one of them). With a wanted class (a class digit, '1' for
+** horizontal to '5' for turning), a type of that class is taken when one
+** is within MVZDL_WANTED_WIDEN times the tolerance. */
 inline bool
 MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out, StrokeType only = 0,
-               std::vector<MvzdlStroke> *alternatives = nullptr, double widen = 1.0)
+               std::vector<MvzdlStroke> *alternatives = nullptr, double widen = 1.0, char wanted = 0)
 {
   /* the tolerance grows a little with the median's length: a long curve
   ** strays further from a plain walk than a short one */
@@ -421,6 +432,18 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out, StrokeTy
   std::vector<MvzdlPoint> m = MvzdlThin(median);
   size_t n = m.size();
   if (n < 2) return false;
+  const double plainWiden = widen;
+  if (wanted != 0) widen = std::max(widen, MVZDL_WANTED_WIDEN);
+  /* a type with fewer points is taken first only while it keeps close to a
+  ** small stroke: the loose tolerance is as wide as the turn of a small 口
+  ** (its corner a third of a side from the line between the ends), which
+  ** a dot would then stand for */
+  double minX = m[0].x, maxX = m[0].x, minY = m[0].y, maxY = m[0].y;
+  for (auto &p : m) {
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  }
+  const double closeTolerance = std::max(tightTolerance, 0.3 * std::max(maxX - minX, maxY - minY));
   /* a short entry or exit of the brush (short beside the whole median) may
   ** be left off the stroke */
   const double flourish = 14.0;
@@ -495,17 +518,40 @@ MvzdlFitMedian(const std::vector<MvzdlPoint> &median, MvzdlStroke *out, StrokeTy
     cands.push_back(std::move(c));
   }
   /* Among the types within the tolerance the one with fewer points wins,
-  ** then the closer one. When its walk strays beyond about the brush's
-  ** half-width (the tight tolerance), a type of the same class that stays
-  ** within it takes its place: a plain vertical for a hooked vertical left
-  ** the outline, and a type of another class would change the character's
-  ** stroke classes. */
-  auto better = [](const Candidate *a, const Candidate *b) {
-    return b == nullptr || a->points < b->points || (a->points == b->points && a->cost < b->cost);
+  ** then the closer one; but one that keeps close to a small stroke comes
+  ** before one that does not, whatever their points. With a wanted class,
+  ** the best of that class within the widened tolerance. When its walk
+  ** strays beyond about the brush's half-width (the tight tolerance), a
+  ** type of the same class that stays within it takes its place: a plain
+  ** vertical for a hooked vertical left the outline, and a type of another
+  ** class would change the character's stroke classes. */
+  const double loose = plainWiden * (tolerance + lengthShare * total);
+  auto close = [&](const Candidate *c) { return c->cost <= std::max(closeTolerance, tightTolerance * plainWiden); };
+  auto better = [&](const Candidate *a, const Candidate *b) {
+    if (b == nullptr) return true;
+    if (close(a) != close(b)) return close(a);
+    return a->points < b->points || (a->points == b->points && a->cost < b->cost);
   };
+  auto classOf = [](const Candidate &c) { return (char)('1' + strokeInfo[c.type].fivetype); };
   const Candidate *best = nullptr;
   for (auto &c : cands)
-    if (better(&c, best)) best = &c;
+    if (classOf(c) == wanted && better(&c, best)) best = &c;
+  /* none of the wanted class: the choice as without one, within the
+  ** tolerance itself */
+  for (auto &c : cands)
+    if (best == nullptr && c.cost <= loose && better(&c, nullptr)) best = &c;
+  if (best != nullptr && classOf(*best) != wanted)
+    for (auto &c : cands)
+      if (c.cost <= loose && better(&c, best)) best = &c;
+  /* beyond the tolerance only types of the class taken stay for the shape */
+  StrokeType bestType = best != nullptr ? best->type : 0;
+  char keptClass = best != nullptr ? classOf(*best) : 0;
+  cands.erase(std::remove_if(cands.begin(), cands.end(),
+                             [&](const Candidate &c) { return c.cost > loose && classOf(c) != keptClass; }),
+              cands.end());
+  best = nullptr;
+  for (auto &c : cands)
+    if (c.type == bestType) best = &c;
   if (best != nullptr && best->cost > tightTolerance) {
     const Candidate *tight = nullptr;
     for (auto &c : cands)

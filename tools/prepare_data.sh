@@ -7,6 +7,11 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 out="$build/MirvakData"
 mkdir -p "$out"
 for sub in M4DB Help Text Fonts Pictures Flashcards Grades; do mkdir -p "$out/$sub"; done
+# The steps that take more than a few seconds say what they do as they
+# start and how long they took as they end; the stroke fit says how far it
+# is as it goes.
+begin() { step_what="$1" step_start=$SECONDS; echo "prepare_data: $1 ($2)"; }
+end() { echo "prepare_data: $step_what: done in $((SECONDS - step_start)) s"; }
 if [ -d "$top/data" ]; then cp -R "$top/data/." "$out/"; fi
 # Earlier layouts put the sample text and the format rules in the folder
 # itself, where the program never looks (they live in Text and M4DB).
@@ -35,7 +40,10 @@ if [ ! -f "$out/M4DB/hbf.mirvak" ]; then
 fi
 hanamin=/usr/share/fonts/truetype/hanazono/HanaMinB.ttf
 if [ ! -f "$out/Fonts/cjkxb128.bin" ] || [ ! -f "$out/Fonts/cjkxc128.bin" ]; then
-  if [ -f "$hanamin" ]; then "$build/mkbmfont" ext "$out/Fonts" "$hanamin"
+  if [ -f "$hanamin" ]; then
+    begin "Extension B and C glyphs from HanaMinB" "once for a data folder, about half a minute"
+    "$build/mkbmfont" ext "$out/Fonts" "$hanamin"
+    end
   else echo "prepare_data: $hanamin not found (package fonts-hanazono): no Extension B and C glyphs"; fi
 fi
 
@@ -82,9 +90,11 @@ kjv=/usr/lib/bible.data
 if command -v bible >/dev/null 2>&1 && [ -f "$kjv" ]; then
   if [ ! -f "$out/Text2/Bible/_contents.mirvak" ] || [ "$kjv" -nt "$out/Text2/Bible/_contents.mirvak" ] ||
      [ "$build/mkbible" -nt "$out/Text2/Bible/_contents.mirvak" ]; then
+    begin "the King James Version for the verse look-up" "some seconds"
     bible -l100000 "Gen1:1-Rev22:21" 2>/dev/null |
       "$build/mkbible" kjv "$out/Text2/Bible" "King James Version (1769), public domain (Debian package bible-kjv-text)" >/dev/null ||
       echo "prepare_data: the King James Version was not converted"
+    end
   fi
 else
   echo "prepare_data: bible-kjv not installed: no default Bible version"
@@ -93,9 +103,11 @@ web=/usr/share/sword/mods.d/engWEB2015eb.conf
 if command -v mod2imp >/dev/null 2>&1 && [ -f "$web" ]; then
   if [ ! -f "$out/Text2/BibleWEB/_contents.mirvak" ] || [ "$web" -nt "$out/Text2/BibleWEB/_contents.mirvak" ] ||
      [ "$build/mkbible" -nt "$out/Text2/BibleWEB/_contents.mirvak" ]; then
+    begin "the World English Bible for the verse look-up" "some seconds"
     SWORD_PATH=/usr/share/sword mod2imp engWEB2015eb 2>/dev/null |
       "$build/mkbible" imp "$out/Text2/BibleWEB" "World English Bible, public domain (Debian package sword-text-web)" >/dev/null ||
       echo "prepare_data: the World English Bible was not converted"
+    end
   fi
 else
   echo "prepare_data: sword-text-web or libsword-utils not installed: no WEB version"
@@ -105,30 +117,10 @@ fi
 "$build/mvcodetab" write "$out/M4DB"
 
 # Character descriptions: stroke medians of the npm package hanzi-writer-data
-# (read as data, never run), fitted to stroke types by mvzdl into
-# M4DB/zdl.mirvakbin, with the package's licence beside the store.
-zdl_cache="${MIRVAK_NPM_CACHE:-$HOME/.cache/mirvak}/npm-hanzi-writer-data"
-zdl_src="$zdl_cache/node_modules/hanzi-writer-data"
-if [ ! -f "$zdl_src/package.json" ] && command -v npm >/dev/null 2>&1; then
-  mkdir -p "$zdl_cache"
-  npm install --prefix "$zdl_cache" --no-save --ignore-scripts --no-audit --no-fund \
-    hanzi-writer-data@2.0.1 >/dev/null 2>&1 || true
-fi
+# fitted to stroke types by mvzdl into M4DB/zdl.mirvakbin, kept beside the
+# npm data for the next data folder of the same sources (tools/prepare_zdl.sh).
+"$top/tools/prepare_zdl.sh" "$build" "$out"
 unihan_irg=/usr/share/unicode/Unihan_IRGSources.txt.bz2
-if [ -f "$zdl_src/package.json" ] && [ -f "$unihan_irg" ] && [ -x "$build/mvzdl" ]; then
-  if [ ! -f "$out/M4DB/zdl.mirvakbin" ] || [ "$zdl_src/package.json" -nt "$out/M4DB/zdl.mirvakbin" ] ||
-     [ "$build/mvzdl" -nt "$out/M4DB/zdl.mirvakbin" ]; then
-    unihan_txt="$(mktemp)"
-    bzcat "$unihan_irg" > "$unihan_txt"
-    "$build/mvzdl" build "$zdl_src" "$out/M4DB/zdl.mirvakbin" --unihan "$unihan_txt" 2>"$build/mvzdl-build.log" ||
-      echo "prepare_data: character descriptions not built (see $build/mvzdl-build.log)"
-    rm -f "$unihan_txt"
-    cp "$zdl_src/ARPHICPL.TXT" "$out/M4DB/zdl.ARPHICPL.TXT"
-    printf '%s\n' "Character descriptions (zdl.mirvakbin): stroke medians of the npm package hanzi-writer-data 2.0.1, derived from the Make Me a Hanzi project, under the Arphic Public License (zdl.ARPHICPL.TXT), fitted to Mirvak's stroke types." > "$out/M4DB/zdl.sources.mirvak"
-  fi
-else
-  echo "prepare_data: hanzi-writer-data, Unihan or mvzdl unavailable: character descriptions skipped"
-fi
 
 # Radical forms, the radicals page and the stroke index (package unicode-data
 # for the radical tables and Unihan; the index from the description store).
@@ -206,7 +198,9 @@ else
   done
   if [ "$(cat "$out/M4DB/yinghan.collation" 2>/dev/null)" != "$("$build/mvdict" collation)" ]; then stale=1; fi
   if [ "$stale" = 1 ]; then
+    begin "the dictionaries from CC-CEDICT, Unihan, OpenCC, chinese-lexicon and hanzi" "a minute or less; mvdict says each part"
     "$build/mvdict" build --cedict "$cedict" --unihan "$unihan" --freq "$npm_cache/node_modules" \
       "${opencc_arg[@]}" "$out/M4DB"
+    end
   fi
 fi

@@ -62,6 +62,23 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 log="${TMPDIR:-/tmp}/mirvak-setup.$(id -u).log"
 
+# apt-get install of the packages named, its own output into the log; how
+# far it is (apt's status lines: downloading, then installing) goes to the
+# terminal, a line every few seconds at most.
+apt_install() {
+  local last=$SECONDS
+  $sudo apt-get install -y -q --no-install-recommends -o APT::Status-Fd=3 "$@" 3>&1 >>"$log" 2>&1 |
+    while IFS=: read -r kind _ percent what; do
+      [ $((SECONDS - last)) -ge 5 ] || continue
+      last=$SECONDS
+      case "$kind" in
+        dlstatus) say "downloading: ${percent%%.*}% (${what})" ;;
+        pmstatus) say "installing: ${percent%%.*}% (${what})" ;;
+      esac
+    done
+  return "${PIPESTATUS[0]}"
+}
+
 # The installed packages of the list, asked of dpkg in one call.
 declare -A have=()
 refresh() {
@@ -85,7 +102,7 @@ if [ ${#missing[@]} -eq 0 ]; then
   say "all ${#packages[@]} packages for the $part part are installed"
 else
   export DEBIAN_FRONTEND=noninteractive
-  say "updating the package lists"
+  say "updating the package lists (apt-get update)"
   if ! $sudo apt-get update -q >"$log" 2>&1; then
     say "apt-get update failed (see $log); trying with the lists there are"
   fi
@@ -102,12 +119,12 @@ else
   done
   if [ ${#known[@]} -gt 0 ]; then
     say "installing ${#known[@]} packages: ${known[*]}"
-    if ! $sudo apt-get install -y -q --no-install-recommends "${known[@]}" >>"$log" 2>&1; then
+    if ! apt_install "${known[@]}"; then
       # One at a time, to name the ones that will not go in.
       refresh
       for p in "${known[@]}"; do
         installed "$p" && continue
-        $sudo apt-get install -y -q --no-install-recommends "$p" >>"$log" 2>&1 ||
+        apt_install "$p" ||
           say "cannot install $p (apt's reasons are in $log)"
       done
     fi

@@ -209,9 +209,11 @@ ZiNum
 TriangleButtonFigure(int shape)
 {
   static const ZiNum figures[10] = {0x3007, 0x25C1, 0x25C7, 0x25B7, 0x25A1, 0x2318, 0x25B7, 0x25BD, 0x25B3, 0x25B7};
-  /* no shape: the triangle U+EFFF stands for, since no font or description
-  ** carries that private-use character and it would show as an empty box */
-  return shape >= 0 && shape <= 9 ? figures[shape] : 0x25B7;
+  if (shape >= 0 && shape <= 9) return figures[shape];
+  /* no shape: the button's own character, which the description store
+  ** draws as a triangle; without its description (no data folder) no font
+  ** has that private-use character, and the triangle U+25B7 stands in */
+  return DrawStrokes()->exists(0xEFFF, 0) ? 0xEFFF : 0x25B7;
 }
 
 /* The outlines of the shapes in the 128-unit design square: polygons, rings

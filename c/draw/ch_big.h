@@ -34,8 +34,9 @@ MVBool IsTriangleButton(const char *s);
 /* A shape button in a cell wid wide and rowhi high at the pen; tag (may be
 ** null) is searched for a shape attribute (a digit 0-9). */
 void DrawTriangleButton(Disco *D, MVXYi wid, const char *tag);
-/* The character standing for a shape (the triangle U+25B7 for none or an
-** unknown one, which is what the button character U+EFFF shows). */
+/* The character standing for a shape: for none or an unknown one the
+** button character U+EFFF, drawn from its description (the triangle U+25B7
+** while the store has none). */
 ZiNum TriangleButtonFigure(int shape);
 
 #endif /* CH_BIG_H */
