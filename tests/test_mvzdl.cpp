@@ -268,10 +268,12 @@ TEST(Mvzdl, StrokeCheckMeasuresWidthAndLength)
   /* worse than the whole vertical, and not the other way round */
   r = check("hairline", "whole");
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("whole.bin: 1\n\xE4\xB8\xA8 U+4E28: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("whole.bin by a measure: 1\n\xE4\xB8\xA8 U+4E28: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("whole.bin, all things weighed: 1\n\xE4\xB8\xA8 U+4E28: "), std::string::npos) << r.out;
   r = check("whole", "half");
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("half.bin: 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("half.bin by a measure: 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("half.bin, all things weighed: 0\n"), std::string::npos) << r.out;
 }
 
 /* inkcompare draws each character from its description and from the

@@ -121,6 +121,7 @@
 #include FT_OUTLINE_H
 
 #include "mvtool_out.h"
+#include "mvzdl_choose.h"
 #include "mvzdl_fit.h"
 #include "mvzdl_ink.h"
 #include "mvzdl_kinds.h"
@@ -812,10 +813,11 @@ strokesBadness(const std::vector<MvzdlViewDraw> &views)
   return b;
 }
 
-/* The views and strokes of a in which a is drawn worse than b
-** (MvzdlStrokeDraw::worseThan); empty when none. */
+/* The views and strokes of a in which a is drawn worse than b: by a
+** measure (MvzdlStrokeDraw::worseThan), or all things weighed
+** (worseOverall); empty when none. */
 std::string
-drawnWorse(const std::vector<MvzdlViewDraw> &a, const std::vector<MvzdlViewDraw> &b)
+drawnWorse(const std::vector<MvzdlViewDraw> &a, const std::vector<MvzdlViewDraw> &b, bool weighed)
 {
   std::string s;
   for (int v = 0; v < MVZDL_NVIEWS; v++) {
@@ -824,11 +826,22 @@ drawnWorse(const std::vector<MvzdlViewDraw> &a, const std::vector<MvzdlViewDraw>
     if (!a[v].drawn && b[v].drawn) s += std::string(" ") + view.name + ": not drawn;";
     for (size_t i = 0; i < a[v].strokes.size(); i++) {
       const MvzdlStrokeDraw &x = a[v].strokes[i], &y = b[v].strokes[i];
-      if (!x.worseThan(y, view)) continue;
-      char buf[160];
-      std::snprintf(buf, sizeof buf, " %s: %zu inked %.0f%% (%.0f%%), thin %.2f (%.2f), outside %ld (%ld);",
-                    view.name, i + 1, 100 * x.inked, 100 * y.inked, x.thin, y.thin, x.outside, y.outside);
+      if (weighed ? !x.worseOverall(y, view) : !x.worseThan(y, view)) continue;
+      char buf[240];
+      auto name = [](int t) { return t > 0 && t < ZDL_N_STROKE_TYPES ? MMStrokeName((StrokeType)t) : "?"; };
+      std::snprintf(buf, sizeof buf, " %s: %zu %s (%s) inked %.0f%% (%.0f%%), thin %.2f (%.2f), outside %ld (%ld)",
+                    view.name, i + 1, name(x.type), name(y.type), 100 * x.inked, 100 * y.inked, x.thin, y.thin,
+                    x.outside, y.outside);
       s += buf;
+      if (weighed) {
+        MvzdlWeighed w = MvzdlWeigh(x, y, view);
+        std::snprintf(buf, sizeof buf, w.lost > w.removed ? ", lost %.0f px against %.0f removed;"
+                                                          : ", %.0f px more outside against %.0f gained;",
+                      w.lost > w.removed ? w.lost : w.added, w.lost > w.removed ? std::max(0.0, w.removed) : w.gained);
+        s += buf;
+      } else {
+        s += ";";
+      }
     }
   }
   return s;
@@ -964,20 +977,27 @@ cmdCheckStrokes(const std::string &storePath, const std::string &source, int wor
   long worse = 0, undrawn = 0;
   for (auto &f : mine) undrawn += !f.second[0].drawn || !f.second[0].asProgram || !f.second[1].asProgram;
   if (!against.empty()) {
-    std::string list;
-    for (auto &f : mine) {
-      auto o = other.find(f.first);
-      if (o == other.end()) continue;
-      std::string why = drawnWorse(f.second, o->second);
-      if (why.empty()) continue;
-      worse++;
-      char hex[16];
-      std::snprintf(hex, sizeof hex, " U+%04lX:", (unsigned long)f.first);
-      list += utf8(f.first) + hex + why + "\n";
-      if (std::find(drawn.begin(), drawn.end(), f.first) == drawn.end() && (long)drawn.size() < 2L * worstCount)
-        drawn.push_back(f.first);
+    for (bool weighed : {false, true}) {
+      std::string list;
+      long count = 0;
+      for (auto &f : mine) {
+        auto o = other.find(f.first);
+        if (o == other.end()) continue;
+        std::string why = drawnWorse(f.second, o->second, weighed);
+        if (why.empty()) continue;
+        count++;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, " U+%04lX:", (unsigned long)f.first);
+        list += utf8(f.first) + hex + why + "\n";
+        if (weighed && std::find(drawn.begin(), drawn.end(), f.first) == drawn.end() &&
+            (long)drawn.size() < 2L * worstCount)
+          drawn.push_back(f.first);
+      }
+      std::printf(weighed ? "drawn worse than in %s, all things weighed: %ld\n%s"
+                          : "drawn worse than in %s by a measure: %ld\n%s",
+                  against.c_str(), count, list.c_str());
+      if (weighed) worse = count;
     }
-    std::printf("drawn worse than in %s: %ld\n%s", against.c_str(), worse, list.c_str());
   }
   /* the pictures: the other store's drawing of each (when given) above
   ** this one's */
@@ -1226,6 +1246,7 @@ struct FitTools {
   MvzdlPen pen;
   MvzdlShapePen shapePen;
   MvzdlCover cover, allCover;
+  MvzdlViewTools views; /* the stroke check's views, for the last choice of each stroke */
 };
 
 /* Fits one character's source file (see mvzdl_fit.h and mvzdl_shape.h):
@@ -1244,7 +1265,7 @@ fitChar(FitTools *t, ZiNum z, const std::string &file, MvzdlChar *c, const std::
   MvzdlSourceShape shape;
   bool outlined = MvzdlSourceShapeOf(t->lib, src, &shape);
   size_t nStrokes = src.medians.size();
-  std::vector<std::vector<MvzdlStroke>> alternatives(nStrokes);
+  std::vector<std::vector<MvzdlStroke>> alternatives(nStrokes), candidates(nStrokes), plains(nStrokes);
   std::vector<double> least(nStrokes, 0.0);
   /* the shape's moves keep the stroke's plain centre line inside the
   ** character's outlines (its own, or the one of a stroke it joins), as
@@ -1272,14 +1293,45 @@ fitChar(FitTools *t, ZiNum z, const std::string &file, MvzdlChar *c, const std::
       double share = MvzdlKeepInside(&t->pen, t->cover, st.type, &st.pts, median, st.first, st.last);
       if (share * 10 < 9) MvzdlCutToInside(&t->pen, t->cover, median, &st, share);
       least[i] = std::min(MVZDL_PLAIN_LEAST, MvzdlShareInside(&t->pen, t->allCover, st.type, st.pts) - 1e-9);
+      /* the plain centre lines of the type and of the others of its
+      ** class are candidates too, where their shapes keep to the brush */
+      plains[i].push_back(st);
+      for (const MvzdlStroke &alt : alternatives[i])
+        if (strokeInfo[alt.type].fivetype == strokeInfo[st.type].fivetype) {
+          plains[i].push_back(alt);
+          prepare(i, &plains[i].back(), nullptr);
+        }
+      candidates[i] = plains[i];
       MvzdlFitShape(
           &t->shapePen, shape, i, &st, alternatives[i],
           [&](MvzdlStroke *alt, const std::vector<MvzdlPoint> *part) { prepare(i, alt, part); },
-          [&](StrokeType type, const std::vector<int> &q, double floor) { return inside(i, type, q, floor); }, &median);
+          [&](StrokeType type, const std::vector<int> &q, double floor) { return inside(i, type, q, floor); }, &median,
+          &candidates[i]);
     }
     c->strokes.push_back(st);
   }
-  if (outlined) MvzdlCloseEnclosures(&t->shapePen, shape, &c->strokes, &alternatives, prepare, inside);
+  if (outlined) {
+    MvzdlCloseEnclosures(&t->shapePen, shape, &c->strokes, &alternatives, prepare, inside);
+    if (MvzdlViewToolsSource(t->lib, &t->views, src))
+      MvzdlChooseByViews(
+          &t->views, &t->shapePen, shape, src, &c->strokes, candidates, plains,
+          [&](size_t i, std::vector<MvzdlStroke> *out) {
+                           /* each plain centre line, its ends square or not, moved keeping its reach */
+                           for (const MvzdlStroke &p : plains[i])
+                             for (u16 ends = 0; ends < 4; ends++) {
+                               MvzdlStroke q = p;
+                               q.head = ends & 1, q.tail = ends >> 1;
+                               MvzdlStrokeShape s = MvzdlShapeRefine(
+                                   &t->shapePen, shape, i, q.type, &q.pts,
+                                   [&](StrokeType type, const std::vector<int> &pts, double floor) {
+                                     return inside(i, type, pts, floor);
+                                   },
+                                   1.0, q.head, q.tail, true);
+                               if (!s.strays() && s.outside == 0) out->push_back(q);
+                             }
+          },
+          [&](size_t i, StrokeType type, const std::vector<int> &q) { return inside(i, type, q, 1.0); });
+  }
   return 0;
 }
 
@@ -1462,8 +1514,9 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
   MvzdlCover &cover = tools.cover;
   MvzdlShapePen &shapePen = tools.shapePen;
   if (const char *why = MvzdlPenOpen(&pen, &lib)) return failed(why);
-  if (!MvzdlShapePenOpen(&shapePen)) {
+  if (!MvzdlShapePenOpen(&shapePen) || !MvzdlViewToolsOpen(&tools.views)) {
     MvzdlPenClose(&pen);
+    MvzdlShapePenClose(&shapePen);
     return failed("no memory");
   }
   std::vector<MvzdlChar> chars;
@@ -1495,6 +1548,7 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
   if (s == nullptr) {
     MvzdlPenClose(&pen);
     MvzdlShapePenClose(&shapePen);
+    MvzdlViewToolsClose(&tools.views);
     return failed("out of memory");
   }
   SetTheBinZdl(s);
@@ -1513,27 +1567,62 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
                                                               (a.strokes.size() == b.strokes.size() && a.zin < b.zin); });
   long refused = 0;
   size_t withComps = 0;
+  /* A component is kept only where its strokes, drawn from its stored
+  ** description, keep inside the character's outlines, keep to its brush
+  ** and are drawn no worse in the program's views than the character's own
+  ** strokes. The characters of one stroke count use only descriptions of
+  ** fewer strokes, stored already: theirs are checked together in the
+  ** worker processes, which hand back the numbers of the components kept. */
+  auto checkComponents = [&](MvzdlChar *c) {
+    std::string json;
+    MvzdlSource src;
+    if (!readWhole(files[c->zin], &json) || !MvzdlParseSource(json, &src)) return;
+    MvzdlKeepComponentsInside(lib, &pen, &cover, src, c);
+    MvzdlKeepComponentsInShape(lib, &shapePen, src, c);
+    MvzdlKeepComponentsInViews(lib, &tools.views, src, c);
+  };
   progress.start("storing characters, their components drawn and checked", chars.size());
-  for (auto &c : chars) {
-    progress.step();
-    if (!c.comps.empty()) {
-      std::string json;
-      MvzdlSource src;
-      if (readWhole(files[c.zin], &json) && MvzdlParseSource(json, &src)) {
-        MvzdlKeepComponentsInside(lib, &pen, &cover, src, &c);
-        MvzdlKeepComponentsInShape(lib, &shapePen, src, &c);
+  for (size_t at = 0, end; at < chars.size(); at = end) {
+    for (end = at; end < chars.size() && chars[end].strokes.size() == chars[at].strokes.size();) end++;
+    std::vector<size_t> composed;
+    for (size_t k = at; k < end; k++)
+      if (!chars[k].comps.empty()) composed.push_back(k);
+    std::vector<std::string> kept = inWorkers(composed.size(), composed.size() < 16 ? 1 : jobs, [&](size_t j) {
+      MvzdlChar c = chars[composed[j]];
+      std::vector<MvzdlComp> all = c.comps;
+      checkComponents(&c);
+      std::string line = "kept";
+      for (size_t a = 0, b = 0; a < all.size() && b < c.comps.size(); a++)
+        if (all[a].first == c.comps[b].first) line += " " + std::to_string(a), b++;
+      return line;
+    });
+    for (size_t j = 0; j < composed.size(); j++) {
+      MvzdlChar &c = chars[composed[j]];
+      std::vector<MvzdlComp> comps;
+      bool ok = kept[j].compare(0, 4, "kept") == 0;
+      for (const char *q = kept[j].c_str() + 4; ok && *q;) {
+        char *e;
+        unsigned long a = std::strtoul(q, &e, 10);
+        ok = e != q && a < c.comps.size();
+        if (ok) comps.push_back(c.comps[a]), q = e;
       }
-      if (!c.comps.empty()) withComps++;
+      if (ok) c.comps = comps;
+      else checkComponents(&c);
     }
-    std::string text = MvzdlCharZdl(c);
-    ZiNum z;
-    MVStatus st = storeZdl(s, text, &z);
-    if (st != MV_OK) {
-      refused++;
-      std::fprintf(stderr, "mvzdl: %s refused by the reader: %s\n", utf8(c.zin).c_str(), MVStatusMessage(st));
-      continue;
+    for (size_t k = at; k < end; k++) {
+      MvzdlChar &c = chars[k];
+      progress.step();
+      withComps += !c.comps.empty();
+      std::string text = MvzdlCharZdl(c);
+      ZiNum z;
+      MVStatus st = storeZdl(s, text, &z);
+      if (st != MV_OK) {
+        refused++;
+        std::fprintf(stderr, "mvzdl: %s refused by the reader: %s\n", utf8(c.zin).c_str(), MVStatusMessage(st));
+        continue;
+      }
+      if (!xmlPath.empty()) xmlAll += text;
     }
-    if (!xmlPath.empty()) xmlAll += text;
   }
   progress.end();
   /* descriptions of our own: the triangle button's character U+EFFF, which
@@ -1550,6 +1639,7 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
   }
   MvzdlPenClose(&pen);
   MvzdlShapePenClose(&shapePen);
+  MvzdlViewToolsClose(&tools.views);
   plat_replace_leftovers(storePath.c_str(), 1, nullptr, nullptr); /* what a killed run left */
   errno = 0;
   MVStatus st = SaveBinZdlFilePath(s, storePath.c_str());

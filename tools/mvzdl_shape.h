@@ -1026,13 +1026,14 @@ MvzdlAlong(const std::vector<MvzdlPoint> &m, double x, double y)
 ** drawn shorter: its ends keep their places along the source's median
 ** within MVZDL_REACH_SLACK (the cost, which counts ink a pixel beyond the
 ** outline, would pull a dot in to a speck that text sizes and the plain
-** style do not show). Returns the shape reached. */
+** style do not show); with holdReach, nor is any other. Returns the shape
+** reached. */
 #define MVZDL_REACH_SLACK 1.0 /* grid units */
 #define MVZDL_REACH_LOST 3.0  /* grid units lost at the ends that send a stroke to other types (MvzdlFitShape) */
 template <typename Ok>
 inline MvzdlStrokeShape
 MvzdlShapeRefine(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, StrokeType type, std::vector<int> *pts,
-                 Ok ok, double floor = 1.0, u16 head = 0, u16 tail = 0)
+                 Ok ok, double floor = 1.0, u16 head = 0, u16 tail = 0, bool holdReach = false)
 {
   const char *dirs = MvzdlDirections(type);
   auto directionsOk = [&](const std::vector<int> &q) {
@@ -1042,7 +1043,7 @@ MvzdlShapeRefine(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, S
   };
   MvzdlStrokeShape cur = MvzdlScoreStroke(pen, t, stroke, type, *pts, head, tail);
   const size_t np = pts->size() / 2;
-  const bool keepReach = !cur.strays() && cur.outside == 0 && np > 0 && stroke < t.medians.size();
+  const bool keepReach = (holdReach || (!cur.strays() && cur.outside == 0)) && np > 0 && stroke < t.medians.size();
   const std::vector<MvzdlPoint> &m = keepReach ? t.medians[stroke] : std::vector<MvzdlPoint>();
   const double from = keepReach ? MvzdlAlong(m, (*pts)[0], (*pts)[1]) : 0,
                to = keepReach ? MvzdlAlong(m, (*pts)[2 * np - 2], (*pts)[2 * np - 1]) : 0;
@@ -1096,13 +1097,19 @@ MvzdlShapeRefine(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, S
 ** the brush: a vertical with a hook for the turns of the third stroke of
 ** 弓); and, while it strays still, each type of its class fitted to the
 ** median with twice the tolerance, and its type fitted to the median less
-** a share of its ends. Returns the shape kept, its ends' styles in st. */
+** a share of its ends. Returns the shape kept, its ends' styles in st.
+** With tried, every shape moved on the way that strays nowhere, keeps in
+** the box and keeps the centre line inside as ok asks is added to it: the
+** stroke check's views may prefer one (MvzdlChooseByViews). */
 template <typename Prepare, typename Ok>
 inline MvzdlStrokeShape
 MvzdlFitShape(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, MvzdlStroke *st,
               std::vector<MvzdlStroke> alternatives, Prepare prepare, Ok ok,
-              const std::vector<MvzdlPoint> *median = nullptr)
+              const std::vector<MvzdlPoint> *median = nullptr, std::vector<MvzdlStroke> *tried = nullptr)
 {
+  auto note = [&](const MvzdlStroke &c, const MvzdlStrokeShape &s, double floor) {
+    if (tried != nullptr && !s.strays() && s.outside == 0 && ok(c.type, c.pts, floor)) tried->push_back(c);
+  };
   const auto fivetype = strokeInfo[st->type].fivetype;
   const std::vector<MvzdlStroke> fitted = alternatives; /* as fitted to the median, before any is moved */
   /* where the median fit's ends lie along the source's median */
@@ -1136,6 +1143,7 @@ MvzdlFitShape(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, Mvzd
   };
   double kept;
   MvzdlStrokeShape best = refine(st, &kept);
+  note(*st, best, kept);
   for (MvzdlStroke &alt : alternatives) {
     if (!best.fault()) break;
     bool sameClass = strokeInfo[alt.type].fivetype == fivetype;
@@ -1143,6 +1151,7 @@ MvzdlFitShape(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, Mvzd
     prepare(&alt, nullptr);
     double floor;
     MvzdlStrokeShape s = refine(&alt, &floor);
+    note(alt, s, floor);
     /* one that strays no more, or keeps more of the centre line, or (of the
     ** class) costs less where neither strays */
     bool better = best.strays() ? !s.strays() || (sameClass && s.cost < best.cost - 1e-9)
@@ -1163,6 +1172,7 @@ MvzdlFitShape(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, Mvzd
     prepare(&alt, nullptr);
     double floor;
     MvzdlStrokeShape s = refine(&alt, &floor);
+    note(alt, s, floor);
     if (!s.strays() && ok(alt.type, alt.pts, floor)) {
       best = s;
       *st = alt;
@@ -1177,6 +1187,7 @@ MvzdlFitShape(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, Mvzd
     prepare(&alt, &part);
     double floor;
     MvzdlStrokeShape s = refine(&alt, &floor);
+    note(alt, s, floor);
     if (!s.strays() && ok(alt.type, alt.pts, floor)) {
       best = s;
       *st = alt;
@@ -1233,6 +1244,7 @@ MvzdlFitShape(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, Mvzd
       MvzdlStroke alt = tries[o.second];
       double floor;
       MvzdlStrokeShape s = refine(&alt, &floor);
+      note(alt, s, floor);
       if (s.strays() || !ok(alt.type, alt.pts, floor)) continue;
       if (lost(alt) > (hair ? std::max(shortened, MVZDL_REACH_LOST) : shortened - 1)) continue;
       MvzdlAcross a = across(alt);

@@ -397,6 +397,9 @@ struct MvzdlStrokeDraw {
     bool out = strays() && outside - o.outside > std::max<long>(2, ink / 20);
     return shorter || thinner || out;
   }
+  /* whether this stroke is drawn worse than o, the same stroke of another
+  ** store, all things weighed (the composite, MvzdlWorseOverall) */
+  bool worseOverall(const MvzdlStrokeDraw &o, const MvzdlView &v) const;
   /* how far below the marks it is, for ranking */
   double badness(const MvzdlView &v) const
   {
@@ -406,6 +409,54 @@ struct MvzdlStrokeDraw {
     return b;
   }
 };
+
+/* The composite comparison of a stroke s with the same stroke o of another
+** store in one view, everything in pixels of that view: the length of the
+** source's median without ink lost, (o.inked - s.inked) times its length
+** L, counts beyond MVZDL_ROUND_LENGTH; the width lost where the stroke is
+** thinnest, (o.thin - s.thin) times the source's width W, counts beyond
+** MVZDL_ROUND_WIDTH; either only where s is below that mark (broken or
+** thinned: a stroke drawn within the marks is not drawn badly). A loss is
+** weighed as area, the length lost times W or the width lost times L (as
+** though the whole stroke were that much thinner), against the stray ink
+** s no longer has, the pixels of ink outside the outlines that o has more:
+** s is worse where the loss is larger. The other way round, s is worse
+** where it strays and has more ink outside than o, beyond two pixels and a
+** twentieth of its ink, by more than the area it has gained in length or
+** width. Not drawn where o is drawn is worse too (the callers see it). */
+#define MVZDL_ROUND_LENGTH 1.5 /* pixels along the stroke */
+#define MVZDL_ROUND_WIDTH 0.5  /* pixels across it */
+
+struct MvzdlWeighed {
+  double lost = 0;    /* area lost, pixels (0 when within rounding or the marks) */
+  double removed = 0; /* stray ink removed, pixels (negative: added) */
+  double added = 0;   /* stray ink added beyond rounding where s strays, pixels */
+  double gained = 0;  /* area gained in length or width, pixels */
+  bool worse() const { return (lost > 0 && lost > removed) || (added > 0 && added > gained); }
+};
+
+inline MvzdlWeighed
+MvzdlWeigh(const MvzdlStrokeDraw &s, const MvzdlStrokeDraw &o, const MvzdlView &v)
+{
+  MvzdlWeighed w;
+  if (!s.measured || !o.measured) return w;
+  const double L = s.length, W = s.width;
+  const double shorter = (o.inked - s.inked) * L, thinner = (o.thin - s.thin) * W;
+  static const bool gate = getenv("MVZDL_NOGATE") == nullptr;
+  if ((!gate || s.broken(v)) && shorter > MVZDL_ROUND_LENGTH) w.lost = std::max(w.lost, shorter * W);
+  if ((!gate || s.thinned(v)) && thinner > MVZDL_ROUND_WIDTH) w.lost = std::max(w.lost, thinner * L);
+  w.removed = (double)(o.outside - s.outside);
+  w.gained = std::max({0.0, -shorter * W, -thinner * L});
+  const long more = s.outside - o.outside;
+  if ((!gate || s.strays()) && more > std::max<long>(2, s.ink / 20)) w.added = (double)more;
+  return w;
+}
+
+inline bool
+MvzdlStrokeDraw::worseOverall(const MvzdlStrokeDraw &o, const MvzdlView &v) const
+{
+  return MvzdlWeigh(*this, o, v).worse();
+}
 
 /* A canvas and the drawing context for a view, and the sources at its scale. */
 struct MvzdlViewPen {
@@ -537,6 +588,24 @@ MvzdlMeasureDrawn(MvzdlViewPen *p, size_t k, const std::vector<MvzdlPoint> &medi
   return m;
 }
 
+/* Draws stroke index of mm (the strokes of a character of n strokes) alone
+** in the pen's view, as the view's caller draws it, into the pen's drawn
+** canvas, and measures it against source stroke k and its median; drawn
+** tells whether the engine drew it. */
+inline MvzdlStrokeDraw
+MvzdlDrawAndMeasure(MvzdlViewPen *p, Miaomiao *mm, size_t n, size_t index, size_t k,
+                    const std::vector<MvzdlPoint> &median, bool *drawn)
+{
+  const MvzdlView &v = p->view;
+  MVOutlineData od;
+  CoCo cc = MvzdlViewContext(p, n, &od);
+  p->penHalf = v.song ? od.radius[1] / 64.0 : cc.thickness / 2.0;
+  *drawn = StrokeMiaomiaoAZ(mm, &cc, 0, index, index, v.strokeBox) == MV_OK;
+  p->drawn.clear();
+  MvzdlTakeBitmap(p, &p->drawn);
+  return MvzdlMeasureDrawn(p, k, median);
+}
+
 /* One character measured in one view. */
 struct MvzdlViewDraw {
   std::vector<MvzdlStrokeDraw> strokes;
@@ -584,13 +653,9 @@ MvzdlMeasureView(MvzdlViewPen *p, Miaomiao *mm, const MvzdlSource &src, bool kee
   const MvzdlView &v = p->view;
   p->whole.clear();
   for (size_t i = 0; i < n; i++) {
-    MVOutlineData od;
-    CoCo cc = MvzdlViewContext(p, n, &od);
-    p->penHalf = v.song ? od.radius[1] / 64.0 : cc.thickness / 2.0;
-    if (StrokeMiaomiaoAZ(mm, &cc, 0, i, i, v.strokeBox) != MV_OK) d.drawn = false;
-    p->drawn.clear();
-    MvzdlTakeBitmap(p, &p->drawn);
-    d.strokes.push_back(MvzdlMeasureDrawn(p, i, src.medians[i]));
+    bool drawn = true;
+    d.strokes.push_back(MvzdlDrawAndMeasure(p, mm, n, i, i, src.medians[i], &drawn));
+    d.drawn = d.drawn && drawn;
     /* the strokes one on another, as the engine adds them */
     for (int y = p->drawn.dirty[1]; y <= p->drawn.dirty[3]; y++)
       for (int x = p->drawn.dirty[0]; x <= p->drawn.dirty[2]; x++) {
