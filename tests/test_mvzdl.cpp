@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -223,6 +224,32 @@ TEST(Mvzdl, NoStrokeIsDrawnAsAHairline)
     ASSERT_EQ(std::sscanf(r.out.c_str() + at, "type='d' points='%d,%d %d,%d'", &x0, &y0, &x1, &y1), 4);
     EXPECT_GE(std::hypot(x1 - x0, y1 - y0), 5.0) << r.out;
   }
+}
+
+/* Each stroke's shape is the one the stroke check's views draw best
+** (tests/fixtures/zdl/views/README): the flat right-falling stroke at the
+** foot of 之, 边, 这 and 道 is a falling stroke, no horizontal, and in text
+** rows at most one stroke of the five characters has ink along less than
+** four fifths of its length (four did). */
+TEST(Mvzdl, StrokesAreChosenByHowTheyAreDrawn)
+{
+  std::string views = MvTestFixtures() + "/zdl/views";
+  std::string store = MvTestDir("mvzdl-views") + "/zdl.mirvakbin";
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "build", views, store, "--unihan", unihan()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char *chr : {"\xE4\xB9\x8B", "\xE8\xBE\xB9", "\xE8\xBF\x99", "\xE9\x81\x93"}) {
+    r = MvTestRunTool({"mvzdl", "show", store, chr});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    size_t at = r.out.find("classes ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    size_t end = r.out.find('\n', at);
+    EXPECT_EQ(r.out[end - 1], '4') << chr << "\n" << r.out;
+  }
+  r = MvTestRunTool({"mvzdl", "check", store, "--strokes", "--source", views, "--jobs", "1"});
+  const std::string row = "text outline 24: strokes 35; inked under 80%: ";
+  size_t at = r.out.find(row);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_LE(std::atoi(r.out.c_str() + at + row.size()), 1) << r.out;
 }
 
 /* The stroke check's measure on hand-made strokes over one wide vertical

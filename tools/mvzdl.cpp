@@ -1316,6 +1316,24 @@ fitChar(FitTools *t, ZiNum z, const std::string &file, MvzdlChar *c, const std::
       MvzdlChooseByViews(
           &t->views, &t->shapePen, shape, src, &c->strokes, candidates, plains,
           [&](size_t i, std::vector<MvzdlStroke> *out) {
+            /* the median's fits of the other classes (with twice the
+            ** tolerance, as the shape's last tries), moved inside as the
+            ** fit's own and kept in the box (whether they keep to the
+            ** brush, the views tell) */
+            const auto fivetype = strokeInfo[c->strokes[i].type].fivetype;
+            for (StrokeType other = 1; other < ZDL_N_STROKE_TYPES; other++) {
+              MvzdlStroke q;
+              if (strokeInfo[other].fivetype == fivetype || !MvzdlFitMedian(src.medians[i], &q, other, nullptr, 2.0))
+                continue;
+              prepare(i, &q, nullptr);
+              MvzdlStrokeShape s = MvzdlShapeRefine(
+                  &t->shapePen, shape, i, q.type, &q.pts,
+                  [&](StrokeType type, const std::vector<int> &pts, double floor) { return inside(i, type, pts, floor); },
+                  1.0, q.head, q.tail, true);
+              if (s.outside == 0 && inside(i, q.type, q.pts, 1.0)) out->push_back(q);
+            }
+          },
+          [&](size_t i, std::vector<MvzdlStroke> *out) {
                            /* each plain centre line, its ends square or not, moved keeping its reach */
                            for (const MvzdlStroke &p : plains[i])
                              for (u16 ends = 0; ends < 4; ends++) {

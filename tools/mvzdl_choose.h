@@ -128,19 +128,44 @@ MvzdlDirectionsKept(StrokeType type, const std::vector<int> &q)
   return true;
 }
 
+/* The ink a stroke has inside its source's outlines in the large views of
+** the outline style, pixels: where that style's shape of a type is a
+** hairline (its horizontal is thin by design), a wide brush is left
+** mostly bare. */
+inline long
+MvzdlInkInsideLarge(const std::vector<MvzdlStrokeDraw> &f)
+{
+  long in = 0;
+  for (int v = 0; v < MVZDL_NVIEWS && v < (int)f.size(); v++)
+    if (MVZDL_VIEWS[v].song && MVZDL_VIEWS[v].side > 100) in += f[(size_t)v].ink - f[(size_t)v].outside;
+  return in;
+}
+
+/* A horizontal that falls to its right by a tenth of its run or more and
+** covers under 0.6 of its brush in the large outline-style views (where
+** the style's horizontal is a thin line) may take a shape of another class
+** of at most a point more: the one that covers the most of the brush, and
+** this much more than the horizontal, strays nowhere and is drawn worse
+** than it in no view. The flat right-falling stroke at the foot of a
+** character, whose straight median a horizontal follows closer than the
+** falling stroke's curve, was drawn as a thin sloping line across a brush
+** three times as wide; a horizontal that rises keeps its class. */
+#define MVZDL_WIDER_CLASS 1.8
+
 /* Chooses each stroke's shape among its candidates (see the top of this
 ** file); strokes holds the fit's choice and gets the chosen ones. plains
 ** holds each stroke's plain centre lines (of its class), measured against
 ** whether or not they keep to the brush: the chosen shape should be drawn
-** no worse than they are. more(i, list) adds candidates for stroke i;
-** ok(i, type, points) tells whether a moved one keeps its centre line
-** inside. The views' tools must hold the source (MvzdlViewToolsSource).
-** Returns the number of strokes changed. */
-template <typename More, typename Ok>
+** no worse than they are. others(i, list) adds the shapes of the other
+** classes fitted to the median, asked for a horizontal drawn thin across
+** a wide brush (MVZDL_WIDER_CLASS). more(i, list) adds candidates for stroke i; ok(i,
+** type, points) tells whether a moved one keeps its centre line inside. The views' tools must hold the source
+** (MvzdlViewToolsSource). Returns the number of strokes changed. */
+template <typename Others, typename More, typename Ok>
 inline size_t
 MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShape &shape, const MvzdlSource &src,
                    std::vector<MvzdlStroke> *strokes, std::vector<std::vector<MvzdlStroke>> candidates,
-                   const std::vector<std::vector<MvzdlStroke>> &plains, More more, Ok ok)
+                   const std::vector<std::vector<MvzdlStroke>> &plains, Others others, More more, Ok ok)
 {
   const size_t n = strokes->size();
   if (n != src.medians.size() || n != shape.strokes.size() || candidates.size() != n || plains.size() != n) return 0;
@@ -167,6 +192,58 @@ MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShap
       double bad = 0;
     };
     std::vector<Try> tries = {{cur, MvzdlStrokeInViews(vt, n, i, cur, median), true}};
+    /* a shape of another class that covers much more of the brush */
+    std::vector<MvzdlStroke> wider;
+    if (!tries[0].figs.empty()) {
+      long brush = 0;
+      for (int v = 0; v < MVZDL_NVIEWS; v++) {
+        const MvzdlStrokeDraw &d = tries[0].figs[(size_t)v];
+        if (MVZDL_VIEWS[v].song && MVZDL_VIEWS[v].side > 100 && d.measured) brush += std::lround(d.width * d.length);
+      }
+      const size_t np = cur.pts.size() / 2;
+      const bool falls = strokeInfo[cur.type].fivetype == 0 && np >= 2 &&
+                         10 * (cur.pts[2 * np - 1] - cur.pts[1]) >= cur.pts[2 * np - 2] - cur.pts[0];
+      if (falls && 5 * MvzdlInkInsideLarge(tries[0].figs) < 3 * brush) others(i, &wider);
+      if (getenv("MVZDL_DEBUG_CHOOSE"))
+        std::fprintf(stderr, "stroke %zu %s: inside %ld of %ld, %zu others\n", i + 1, MMStrokeName(cur.type),
+                     MvzdlInkInsideLarge(tries[0].figs), brush, wider.size());
+    }
+    if (!wider.empty()) {
+      const long had = MvzdlInkInsideLarge(tries[0].figs);
+      long most = 0;
+      size_t pick = wider.size();
+      std::vector<MvzdlStrokeDraw> pickFigs;
+      for (size_t a = 0; a < wider.size(); a++) {
+        const MvzdlStroke &c = wider[a];
+        std::vector<MvzdlStrokeDraw> f = MvzdlStrokeInViews(vt, n, i, c, median);
+        if (f.empty()) continue;
+        const long in = MvzdlInkInsideLarge(f);
+        if (getenv("MVZDL_DEBUG_CHOOSE"))
+          std::fprintf(stderr, "stroke %zu: %s had %ld, %s has %ld, worse in %d views\n", i + 1,
+                       MMStrokeName(cur.type), had, MMStrokeName(c.type), in, MvzdlViewsWorse(f, tries[0].figs));
+        /* the most ink inside, of a type of at most a point more (a turn
+        ** and a hook do not stand for a falling stroke) */
+        if (c.pts.size() > cur.pts.size() + 2) continue;
+        if ((double)in < MVZDL_WIDER_CLASS * (double)had || in <= most) continue;
+        bool strays = false;
+        for (const MvzdlStrokeDraw &d : f) strays = strays || d.strays();
+        if (strays || MvzdlViewsWorse(f, tries[0].figs) > 0) continue;
+        most = in, pick = a, pickFigs = f;
+      }
+      if (pick < wider.size()) {
+        if (open < 0) open = openNow();
+        const MvzdlStroke was = cur;
+        cur = wider[pick];
+        const int now = openNow();
+        if (now <= open) {
+          open = now;
+          changed++;
+          tries[0] = {cur, pickFigs, true};
+        } else {
+          cur = was;
+        }
+      }
+    }
     if (!MvzdlFaultInViews(tries[0].figs)) continue;
     more(i, &candidates[i]);
     const auto fivetype = strokeInfo[cur.type].fivetype;
