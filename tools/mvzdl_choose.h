@@ -144,9 +144,10 @@ MvzdlInkInsideLarge(const std::vector<MvzdlStrokeDraw> &f)
 /* A horizontal that falls to its right by a tenth of its run or more and
 ** covers under 0.6 of its brush in the large outline-style views (where
 ** the style's horizontal is a thin line) may take a shape of another class
-** of at most a point more: the one that covers the most of the brush, and
-** this much more than the horizontal, strays nowhere and is drawn worse
-** than it in no view. The flat right-falling stroke at the foot of a
+** of at most a point more: the one that covers the most of the brush (of
+** those whose outline-style shape keeps to it, when there are any), and
+** this much more than the horizontal, strays in no view and is drawn
+** worse than it in none. The flat right-falling stroke at the foot of a
 ** character, whose straight median a horizontal follows closer than the
 ** falling stroke's curve, was drawn as a thin sloping line across a brush
 ** three times as wide; a horizontal that rises keeps its class. */
@@ -158,9 +159,10 @@ MvzdlInkInsideLarge(const std::vector<MvzdlStrokeDraw> &f)
 ** whether or not they keep to the brush: the chosen shape should be drawn
 ** no worse than they are. others(i, list) adds the shapes of the other
 ** classes fitted to the median, asked for a horizontal drawn thin across
-** a wide brush (MVZDL_WIDER_CLASS). more(i, list) adds candidates for stroke i; ok(i,
-** type, points) tells whether a moved one keeps its centre line inside. The views' tools must hold the source
-** (MvzdlViewToolsSource). Returns the number of strokes changed. */
+** a wide brush (MVZDL_WIDER_CLASS). more(i, list) adds candidates for
+** stroke i; ok(i, type, points) tells whether a moved one keeps its centre
+** line inside. The views' tools must hold the source (MvzdlViewToolsSource).
+** Returns the number of strokes changed. */
 template <typename Others, typename More, typename Ok>
 inline size_t
 MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShape &shape, const MvzdlSource &src,
@@ -213,22 +215,28 @@ MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShap
       long most = 0;
       size_t pick = wider.size();
       std::vector<MvzdlStrokeDraw> pickFigs;
+      bool pickKeeps = false;
       for (size_t a = 0; a < wider.size(); a++) {
         const MvzdlStroke &c = wider[a];
         std::vector<MvzdlStrokeDraw> f = MvzdlStrokeInViews(vt, n, i, c, median);
         if (f.empty()) continue;
         const long in = MvzdlInkInsideLarge(f);
+        /* one whose outline-style shape keeps to the brush first */
+        const bool keeps = !MvzdlScoreStroke(pen, shape, i, c.type, c.pts, c.head, c.tail, HUGE_VAL, true).strays();
         if (getenv("MVZDL_DEBUG_CHOOSE"))
-          std::fprintf(stderr, "stroke %zu: %s had %ld, %s has %ld, worse in %d views\n", i + 1,
-                       MMStrokeName(cur.type), had, MMStrokeName(c.type), in, MvzdlViewsWorse(f, tries[0].figs));
+          std::fprintf(stderr, "stroke %zu: %s had %ld, %s has %ld, keeps to the brush %d, worse in %d views\n", i + 1,
+                       MMStrokeName(cur.type), had, MMStrokeName(c.type), in, keeps,
+                       MvzdlViewsWorse(f, tries[0].figs));
         /* the most ink inside, of a type of at most a point more (a turn
         ** and a hook do not stand for a falling stroke) */
         if (c.pts.size() > cur.pts.size() + 2) continue;
-        if ((double)in < MVZDL_WIDER_CLASS * (double)had || in <= most) continue;
+        if ((double)in < MVZDL_WIDER_CLASS * (double)had || (keeps == pickKeeps && in <= most) ||
+            (pickKeeps && !keeps))
+          continue;
         bool strays = false;
         for (const MvzdlStrokeDraw &d : f) strays = strays || d.strays();
         if (strays || MvzdlViewsWorse(f, tries[0].figs) > 0) continue;
-        most = in, pick = a, pickFigs = f;
+        most = in, pick = a, pickFigs = f, pickKeeps = keeps;
       }
       if (pick < wider.size()) {
         if (open < 0) open = openNow();
