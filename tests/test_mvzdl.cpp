@@ -230,7 +230,8 @@ TEST(Mvzdl, NoStrokeIsDrawnAsAHairline)
 ** (tests/fixtures/zdl/views/README): the flat right-falling stroke at the
 ** foot of 之, 边, 这 and 道 is a falling stroke, no horizontal, and in text
 ** rows at most one stroke of the five characters has ink along less than
-** four fifths of its length (four did). */
+** four fifths of its length (four did); where a falling shape keeps to the
+** brush in the outline style, it is the one taken. */
 TEST(Mvzdl, StrokesAreChosenByHowTheyAreDrawn)
 {
   std::string views = MvTestFixtures() + "/zdl/views";
@@ -250,6 +251,10 @@ TEST(Mvzdl, StrokesAreChosenByHowTheyAreDrawn)
   size_t at = r.out.find(row);
   ASSERT_NE(at, std::string::npos) << r.out;
   EXPECT_LE(std::atoi(r.out.c_str() + at + row.size()), 1) << r.out;
+  /* 边's falling stroke is the one of its shapes that keeps to the brush in
+  ** the outline style: the flat start of a ping-na strayed below it */
+  r = MvTestRunTool({"mvzdl", "check", store, "--shapes", "--source", views, "--worst", "10"});
+  EXPECT_EQ(r.out.find("\xE8\xBE\xB9 U+8FB9: "), std::string::npos) << r.out;
 }
 
 /* The stroke check's measure on hand-made strokes over one wide vertical
