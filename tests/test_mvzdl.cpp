@@ -228,7 +228,7 @@ TEST(Mvzdl, NoStrokeIsDrawnAsAHairline)
 
 /* Each stroke's shape is the one the stroke check's views draw best
 ** (tests/fixtures/zdl/views/README): the flat right-falling stroke at the
-** foot of 之, 边, 这 and 道 is a falling stroke, no horizontal, and in text
+** foot of 边 and 这 is a falling stroke, no horizontal, and in text
 ** rows at most one stroke of the five characters has ink along less than
 ** four fifths of its length (four did); where a falling shape keeps to the
 ** brush in the outline style, it is the one taken. */
@@ -238,7 +238,7 @@ TEST(Mvzdl, StrokesAreChosenByHowTheyAreDrawn)
   std::string store = MvTestDir("mvzdl-views") + "/zdl.mirvakbin";
   MvTestRunResult r = MvTestRunTool({"mvzdl", "build", views, store, "--unihan", unihan()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char *chr : {"\xE4\xB9\x8B", "\xE8\xBE\xB9", "\xE8\xBF\x99", "\xE9\x81\x93"}) {
+  for (const char *chr : {"\xE8\xBE\xB9", "\xE8\xBF\x99"}) {
     r = MvTestRunTool({"mvzdl", "show", store, chr});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     size_t at = r.out.find("classes ");
@@ -255,6 +255,9 @@ TEST(Mvzdl, StrokesAreChosenByHowTheyAreDrawn)
   ** the outline style: the flat start of a ping-na strayed below it */
   r = MvTestRunTool({"mvzdl", "check", store, "--shapes", "--source", views, "--worst", "10"});
   EXPECT_EQ(r.out.find("\xE8\xBE\xB9 U+8FB9: "), std::string::npos) << r.out;
+  /* and no stroke strays there: every falling shape of 之's and 道's foot
+  ** runs past the thin start of the brush, so they keep the horizontal */
+  EXPECT_NE(r.out.find("straying strokes 0 in 0 characters"), std::string::npos) << r.out;
 }
 
 /* The stroke check's measure on hand-made strokes over one wide vertical

@@ -144,14 +144,15 @@ MvzdlInkInsideLarge(const std::vector<MvzdlStrokeDraw> &f)
 /* A horizontal that falls to its right by a tenth of its run or more and
 ** covers under 0.6 of its brush in the large outline-style views (where
 ** the style's horizontal is a thin line) may take a shape of another class
-** of at most a point more: the one that covers the most of the brush (of
-** those whose outline-style shape keeps to it, when there are any), and
-** this much more than the horizontal, strays in no view and is drawn
-** worse than it in none. The flat right-falling stroke at the foot of a
+** of at most a point more whose outline-style shape keeps to the brush
+** (its start drawn in where that keeps it): the one that covers the most
+** of the brush, and this much more than the horizontal, strays in no view
+** and is drawn worse than it in none, by any measure. The flat right-falling stroke at the foot of a
 ** character, whose straight median a horizontal follows closer than the
 ** falling stroke's curve, was drawn as a thin sloping line across a brush
 ** three times as wide; a horizontal that rises keeps its class. */
 #define MVZDL_WIDER_CLASS 1.8
+#define MVZDL_TRIM_STEPS 6
 
 /* Chooses each stroke's shape among its candidates (see the top of this
 ** file); strokes holds the fit's choice and gets the chosen ones. plains
@@ -215,14 +216,31 @@ MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShap
       long most = 0;
       size_t pick = wider.size();
       std::vector<MvzdlStrokeDraw> pickFigs;
-      bool pickKeeps = false;
+      auto keepsToBrush = [&](const MvzdlStroke &c) {
+        MvzdlStrokeShape s = MvzdlScoreStroke(pen, shape, i, c.type, c.pts, c.head, c.tail, HUGE_VAL, true);
+        return !s.strays() && s.outside == 0;
+      };
       for (size_t a = 0; a < wider.size(); a++) {
-        const MvzdlStroke &c = wider[a];
+        MvzdlStroke &c = wider[a];
+        /* the outline-style shape must keep to the brush: a falling
+        ** stroke's wide start runs past the thin start of a horizontal's
+        ** brush, so its start is drawn in along its first segment, a
+        ** step at a time, until it keeps (or a third of the way) */
+        bool keeps = keepsToBrush(c);
+        for (int step = 1; !keeps && step <= MVZDL_TRIM_STEPS && c.pts.size() >= 4; step++) {
+          MvzdlStroke q = c;
+          for (int k = 0; k < 2; k++)
+            q.pts[k] = (int)ClampCoordinateToZdlGrid(
+                c.pts[k] + (int)std::lround((double)(c.pts[k + 2] - c.pts[k]) * step / (3.0 * MVZDL_TRIM_STEPS)));
+          if (q.pts == c.pts || !MvzdlDirectionsKept(q.type, q.pts) || !keepsToBrush(q)) continue;
+          c = q, keeps = true;
+        }
+        if (getenv("MVZDL_DEBUG_CHOOSE"))
+          std::fprintf(stderr, "stroke %zu: %s keeps to the brush %d\n", i + 1, MMStrokeName(c.type), keeps);
+        if (!keeps) continue;
         std::vector<MvzdlStrokeDraw> f = MvzdlStrokeInViews(vt, n, i, c, median);
         if (f.empty()) continue;
         const long in = MvzdlInkInsideLarge(f);
-        /* one whose outline-style shape keeps to the brush first */
-        const bool keeps = !MvzdlScoreStroke(pen, shape, i, c.type, c.pts, c.head, c.tail, HUGE_VAL, true).strays();
         if (getenv("MVZDL_DEBUG_CHOOSE"))
           std::fprintf(stderr, "stroke %zu: %s had %ld, %s has %ld, keeps to the brush %d, worse in %d views\n", i + 1,
                        MMStrokeName(cur.type), had, MMStrokeName(c.type), in, keeps,
@@ -230,13 +248,15 @@ MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShap
         /* the most ink inside, of a type of at most a point more (a turn
         ** and a hook do not stand for a falling stroke) */
         if (c.pts.size() > cur.pts.size() + 2) continue;
-        if ((double)in < MVZDL_WIDER_CLASS * (double)had || (keeps == pickKeeps && in <= most) ||
-            (pickKeeps && !keeps))
-          continue;
-        bool strays = false;
-        for (const MvzdlStrokeDraw &d : f) strays = strays || d.strays();
-        if (strays || MvzdlViewsWorse(f, tries[0].figs) > 0) continue;
-        most = in, pick = a, pickFigs = f, pickKeeps = keeps;
+        if ((double)in < MVZDL_WIDER_CLASS * (double)had || in <= most) continue;
+        /* drawn worse in no view, all things weighed nor by any one
+        ** measure: a falling stroke whose ink stops short of the
+        ** horizontal's at text size is no better for a wider brush */
+        bool worse = MvzdlViewsWorse(f, tries[0].figs) > 0;
+        for (int v = 0; v < MVZDL_NVIEWS; v++)
+          worse = worse || f[(size_t)v].strays() || f[(size_t)v].worseThan(tries[0].figs[(size_t)v], MVZDL_VIEWS[v]);
+        if (worse) continue;
+        most = in, pick = a, pickFigs = f;
       }
       if (pick < wider.size()) {
         if (open < 0) open = openNow();
