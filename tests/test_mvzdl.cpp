@@ -228,7 +228,9 @@ TEST(Mvzdl, NoStrokeIsDrawnAsAHairline)
 
 /* Each stroke's shape is the one the stroke check's views draw best
 ** (tests/fixtures/zdl/views/README): the flat right-falling stroke at the
-** foot of 边 and 这 is a falling stroke, no horizontal, and in text
+** foot of 这 is a falling stroke, no horizontal (边's horizontal, drawn
+** from a radius of whole pixels rounded to the nearest, covers 0.6 of its
+** brush in the large views and keeps its class), and in text
 ** rows at most one stroke of the five characters has ink along less than
 ** four fifths of its length (four did); where a falling shape keeps to the
 ** brush in the outline style, it is the one taken. */
@@ -238,7 +240,7 @@ TEST(Mvzdl, StrokesAreChosenByHowTheyAreDrawn)
   std::string store = MvTestDir("mvzdl-views") + "/zdl.mirvakbin";
   MvTestRunResult r = MvTestRunTool({"mvzdl", "build", views, store, "--unihan", unihan()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char *chr : {"\xE8\xBE\xB9", "\xE8\xBF\x99"}) {
+  for (const char *chr : {"\xE8\xBF\x99"}) {
     r = MvTestRunTool({"mvzdl", "show", store, chr});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     size_t at = r.out.find("classes ");
@@ -258,6 +260,25 @@ TEST(Mvzdl, StrokesAreChosenByHowTheyAreDrawn)
   /* and no stroke strays there: every falling shape of 之's and 道's foot
   ** runs past the thin start of the brush, so they keep the horizontal */
   EXPECT_NE(r.out.find("straying strokes 0 in 0 characters"), std::string::npos) << r.out;
+}
+
+/* The horizontals of 国 in the stroking box at its smallest size
+** (tests/fixtures/zdl/closed/README) are drawn at least half as thick as
+** their source's brush: a radius of 2.8 pixels cut down to 2 drew them at
+** 0.41 of it, and the bottom of the enclosure looked open. */
+TEST(Mvzdl, HorizontalsKeepTheirWidthInTheStrokingBox)
+{
+  std::string closed = MvTestFixtures() + "/zdl/closed";
+  std::string store = MvTestDir("mvzdl-closed") + "/zdl.mirvakbin";
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "build", closed, store, "--unihan", unihan()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = MvTestRunTool({"mvzdl", "check", store, "--strokes", "--source", closed, "--jobs", "1"});
+  size_t at = r.out.find("  stroking box 245: ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string row = "horizontals 4: drawn width over the source's: tenth ";
+  at = r.out.find(row, at);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_GE(std::atof(r.out.c_str() + at + row.size()), 0.5) << r.out;
 }
 
 /* The stroke check's measure on hand-made strokes over one wide vertical

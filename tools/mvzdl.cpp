@@ -894,6 +894,17 @@ printStrokeFigures(const char *title, const StrokeFigures &figs)
                 "the program %ld\n",
                 view.name, strokes, 100 * MVZDL_INKED_LEAST, broken, brokenChars, view.thinAt, thin, thinChars,
                 100 * MVZDL_OUTSIDE_MOST, out, outChars, undrawn, otherwise);
+    /* the horizontals' least drawn width over their source's: the
+    ** outline style draws them from a radius of whole pixels */
+    std::vector<double> across;
+    for (auto &f : figs)
+      for (auto &k : f.second[v].strokes)
+        if (k.measured && k.type > 0 && k.type < ZDL_N_STROKE_TYPES && strokeInfo[k.type].fivetype == 0)
+          across.push_back(k.thin);
+    std::sort(across.begin(), across.end());
+    auto at = [&](double q) { return across.empty() ? 0.0 : across[(size_t)(q * (double)(across.size() - 1))]; };
+    std::printf("    horizontals %zu: drawn width over the source's: tenth %.2f, quarter %.2f, median %.2f\n",
+                across.size(), at(0.1), at(0.25), at(0.5));
   }
 }
 

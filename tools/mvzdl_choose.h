@@ -255,6 +255,10 @@ MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShap
         bool worse = MvzdlViewsWorse(f, tries[0].figs) > 0;
         for (int v = 0; v < MVZDL_NVIEWS; v++)
           worse = worse || f[(size_t)v].strays() || f[(size_t)v].worseThan(tries[0].figs[(size_t)v], MVZDL_VIEWS[v]);
+        if (getenv("MVZDL_DEBUG_CHOOSE"))
+          for (int v = 0; v < MVZDL_NVIEWS; v++)
+            std::fprintf(stderr, "  view %d: strays %d, worse by a measure %d\n", v, f[(size_t)v].strays(),
+                         f[(size_t)v].worseThan(tries[0].figs[(size_t)v], MVZDL_VIEWS[v]));
         if (worse) continue;
         most = in, pick = a, pickFigs = f;
       }
