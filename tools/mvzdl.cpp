@@ -1558,7 +1558,16 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
     fitAll(&tools, files, jobs, &again, &notAgain, &progress, &wants);
     std::map<ZiNum, size_t> at;
     for (size_t i = 0; i < chars.size(); i++) at[chars[i].zin] = i;
-    for (MvzdlChar &c : again) chars[at.at(c.zin)] = c; /* what cannot be fitted again stays as it was */
+    /* what cannot be fitted again stays as it was, and so does each
+    ** stroke whose wanted class is drawn worse than the first fit's */
+    for (MvzdlChar &c : again) {
+      MvzdlChar &was = chars[at.at(c.zin)];
+      std::string json;
+      MvzdlSource src;
+      if (readWhole(files.at(c.zin), &json) && MvzdlParseSource(json, &src))
+        MvzdlKeepClassChangesNoWorse(tools.lib, &tools.views, src, was, &c);
+      was = c;
+    }
   }
   if (showProgress) std::printf("mvzdl: finding components\n"), std::fflush(stdout);
   MvzdlFindComponents(&chars);

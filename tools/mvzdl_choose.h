@@ -372,6 +372,33 @@ MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShap
   return changed;
 }
 
+/* Of a character fitted again with the classes its components want
+** (again), each stroke whose class differs from the first fit's (first)
+** keeps the first fit's shape where it is drawn worse by some measure in
+** some view: the right-falling stroke wanted at the foot of 道 or 近 had
+** ink along 72% of its length at text size 24, where the horizontal had
+** 94%. Returns the strokes put back. */
+inline size_t
+MvzdlKeepClassChangesNoWorse(FT_Library lib, MvzdlViewTools *vt, const MvzdlSource &src, const MvzdlChar &first,
+                             MvzdlChar *again)
+{
+  const size_t n = again->strokes.size();
+  if (first.strokes.size() != n || src.medians.size() != n || !MvzdlViewToolsSource(lib, vt, src)) return 0;
+  size_t back = 0;
+  for (size_t i = 0; i < n; i++) {
+    const MvzdlStroke &was = first.strokes[i];
+    MvzdlStroke &now = again->strokes[i];
+    if (strokeInfo[was.type].fivetype == strokeInfo[now.type].fivetype) continue;
+    std::vector<MvzdlStrokeDraw> a = MvzdlStrokeInViews(vt, n, i, now, src.medians[i]);
+    std::vector<MvzdlStrokeDraw> b = MvzdlStrokeInViews(vt, n, i, was, src.medians[i]);
+    if (a.empty() || b.empty()) continue;
+    bool worse = false;
+    for (int v = 0; v < MVZDL_NVIEWS; v++) worse = worse || a[(size_t)v].worseThan(b[(size_t)v], MVZDL_VIEWS[v]);
+    if (worse) now = was, back++;
+  }
+  return back;
+}
+
 /* Drops each component of c whose strokes, drawn from the component's own
 ** description in the box it is placed in, are drawn worse in some view
 ** (MvzdlWeigh) than c's own strokes there. The components' descriptions
