@@ -262,6 +262,32 @@ TEST(Mvzdl, StrokesAreChosenByHowTheyAreDrawn)
   EXPECT_NE(r.out.find("straying strokes 0 in 0 characters"), std::string::npos) << r.out;
 }
 
+/* A character fitted again with the classes its components want keeps the
+** first fit's stroke where the wanted class is drawn worse by a measure
+** (tests/fixtures/zdl/refit/README): the foot of 道 and 近 stays a
+** horizontal, and no stroke of theirs is drawn worse than the first fit's,
+** the store built without the arrangements. */
+TEST(Mvzdl, ClassesWantedAreTakenOnlyWhereDrawnNoWorse)
+{
+  std::string refit = MvTestFixtures() + "/zdl/refit";
+  std::string dir = MvTestDir("mvzdl-refit");
+  MvTestRunResult r = MvTestRunTool(
+      {"mvzdl", "build", refit, dir + "/wanted.mirvakbin", "--unihan", unihan(), "--decomp", refit + "/decomp.txt"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = MvTestRunTool({"mvzdl", "build", refit, dir + "/first.mirvakbin", "--unihan", unihan()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char *chr : {"\xE9\x81\x93", "\xE8\xBF\x91"}) {
+    r = MvTestRunTool({"mvzdl", "show", dir + "/wanted.mirvakbin", chr});
+    size_t at = r.out.find("classes ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    size_t end = r.out.find('\n', at);
+    EXPECT_EQ(r.out[end - 1], '1') << chr << "\n" << r.out;
+  }
+  r = MvTestRunTool({"mvzdl", "check", dir + "/wanted.mirvakbin", "--strokes", "--source", refit, "--against",
+                     dir + "/first.mirvakbin", "--jobs", "1"});
+  EXPECT_NE(r.out.find("by a measure: 0\n"), std::string::npos) << r.out;
+}
+
 /* The horizontals of 国 in the stroking box at its smallest size
 ** (tests/fixtures/zdl/closed/README) are drawn at least half as thick as
 ** their source's brush: a radius of 2.8 pixels cut down to 2 drew them at
