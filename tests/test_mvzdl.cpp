@@ -5,8 +5,12 @@
 */
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "mvtest.h"
 
@@ -189,6 +193,169 @@ TEST(Mvzdl, ShapeCheckFindsAHairlineTailAndAnOpenCorner)
   EXPECT_NE(r.out.find("\xE5\x9B\xAD U+56ED: 2 (stray "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" open enclosure at "), std::string::npos) << r.out;
   EXPECT_EQ(MvTestReadFile(dir + "/56ED.ppm").rfind("P6\n320 320\n255\n", 0), 0u);
+}
+
+/* Three characters whose outline-style shapes were hairlines where the
+** brush is wide (tests/fixtures/zdl/thin/README): fitted now, the stroke
+** check finds no stroke of them under 0.12 of its source's width in the
+** outline style's large views, and the left stroke of 胖's 月 has ink along
+** its length at text size 8. */
+TEST(Mvzdl, NoStrokeIsDrawnAsAHairline)
+{
+  std::string thin = MvTestFixtures() + "/zdl/thin";
+  std::string store = MvTestDir("mvzdl-thin") + "/zdl.mirvakbin";
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "build", thin, store, "--unihan", unihan()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = MvTestRunTool({"mvzdl", "check", store, "--strokes", "--source", thin, "--jobs", "1"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  for (const char *view : {"stroking box 245", "enlarged outline 256", "stroking box 325"})
+    EXPECT_NE(r.out.find(std::string(view) + ": strokes 23; inked under 80%: 0 in 0 characters; under 0.12 of the "
+                                             "source's width: 0 in 0;"),
+              std::string::npos)
+        << view << "\n" << r.out;
+  size_t pang = r.out.find("\xE8\x83\x96 U+80D6 ");
+  std::string line = pang == std::string::npos ? "" : r.out.substr(pang, r.out.find('\n', pang) - pang);
+  EXPECT_EQ(line.find("text outline 24: 1 "), std::string::npos) << line;
+  /* nor drawn in to a speck: 母's dots keep their length */
+  r = MvTestRunTool({"mvzdl", "show", store, "\xE4\xBE\xAE"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (size_t at = r.out.find("type='d' points='"); at != std::string::npos; at = r.out.find("type='d' points='", at + 1)) {
+    int x0, y0, x1, y1;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "type='d' points='%d,%d %d,%d'", &x0, &y0, &x1, &y1), 4);
+    EXPECT_GE(std::hypot(x1 - x0, y1 - y0), 5.0) << r.out;
+  }
+}
+
+/* Each stroke's shape is the one the stroke check's views draw best
+** (tests/fixtures/zdl/views/README): the flat right-falling stroke at the
+** foot of 这 is a falling stroke, no horizontal (边's horizontal, drawn
+** from a radius of whole pixels rounded to the nearest, covers 0.6 of its
+** brush in the large views and keeps its class), and in text
+** rows at most one stroke of the five characters has ink along less than
+** four fifths of its length (four did); where a falling shape keeps to the
+** brush in the outline style, it is the one taken. */
+TEST(Mvzdl, StrokesAreChosenByHowTheyAreDrawn)
+{
+  std::string views = MvTestFixtures() + "/zdl/views";
+  std::string store = MvTestDir("mvzdl-views") + "/zdl.mirvakbin";
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "build", views, store, "--unihan", unihan()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char *chr : {"\xE8\xBF\x99"}) {
+    r = MvTestRunTool({"mvzdl", "show", store, chr});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    size_t at = r.out.find("classes ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    size_t end = r.out.find('\n', at);
+    EXPECT_EQ(r.out[end - 1], '4') << chr << "\n" << r.out;
+  }
+  r = MvTestRunTool({"mvzdl", "check", store, "--strokes", "--source", views, "--jobs", "1"});
+  const std::string row = "text outline 24: strokes 35; inked under 80%: ";
+  size_t at = r.out.find(row);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_LE(std::atoi(r.out.c_str() + at + row.size()), 1) << r.out;
+  /* 边's falling stroke is the one of its shapes that keeps to the brush in
+  ** the outline style: the flat start of a ping-na strayed below it */
+  r = MvTestRunTool({"mvzdl", "check", store, "--shapes", "--source", views, "--worst", "10"});
+  EXPECT_EQ(r.out.find("\xE8\xBE\xB9 U+8FB9: "), std::string::npos) << r.out;
+  /* and no stroke strays there: every falling shape of 之's and 道's foot
+  ** runs past the thin start of the brush, so they keep the horizontal */
+  EXPECT_NE(r.out.find("straying strokes 0 in 0 characters"), std::string::npos) << r.out;
+}
+
+/* A character fitted again with the classes its components want keeps the
+** first fit's stroke where the wanted class is drawn worse by a measure
+** (tests/fixtures/zdl/refit/README): the foot of 道 and 近 stays a
+** horizontal, and no stroke of theirs is drawn worse than the first fit's,
+** the store built without the arrangements. */
+TEST(Mvzdl, ClassesWantedAreTakenOnlyWhereDrawnNoWorse)
+{
+  std::string refit = MvTestFixtures() + "/zdl/refit";
+  std::string dir = MvTestDir("mvzdl-refit");
+  MvTestRunResult r = MvTestRunTool(
+      {"mvzdl", "build", refit, dir + "/wanted.mirvakbin", "--unihan", unihan(), "--decomp", refit + "/decomp.txt"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = MvTestRunTool({"mvzdl", "build", refit, dir + "/first.mirvakbin", "--unihan", unihan()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char *chr : {"\xE9\x81\x93", "\xE8\xBF\x91"}) {
+    r = MvTestRunTool({"mvzdl", "show", dir + "/wanted.mirvakbin", chr});
+    size_t at = r.out.find("classes ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    size_t end = r.out.find('\n', at);
+    EXPECT_EQ(r.out[end - 1], '1') << chr << "\n" << r.out;
+  }
+  r = MvTestRunTool({"mvzdl", "check", dir + "/wanted.mirvakbin", "--strokes", "--source", refit, "--against",
+                     dir + "/first.mirvakbin", "--jobs", "1"});
+  EXPECT_NE(r.out.find("by a measure: 0\n"), std::string::npos) << r.out;
+}
+
+/* The horizontals of 国 in the stroking box at its smallest size
+** (tests/fixtures/zdl/closed/README) are drawn at least half as thick as
+** their source's brush: a radius of 2.8 pixels cut down to 2 drew them at
+** 0.41 of it, and the bottom of the enclosure looked open. */
+TEST(Mvzdl, HorizontalsKeepTheirWidthInTheStrokingBox)
+{
+  std::string closed = MvTestFixtures() + "/zdl/closed";
+  std::string store = MvTestDir("mvzdl-closed") + "/zdl.mirvakbin";
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "build", closed, store, "--unihan", unihan()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = MvTestRunTool({"mvzdl", "check", store, "--strokes", "--source", closed, "--jobs", "1"});
+  size_t at = r.out.find("  stroking box 245: ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string row = "horizontals 4: drawn width over the source's: tenth ";
+  at = r.out.find(row, at);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_GE(std::atof(r.out.c_str() + at + row.size()), 0.5) << r.out;
+}
+
+/* The stroke check's measure on hand-made strokes over one wide vertical
+** brush (40 grid units): a vertical in the outline style is a third of its
+** width, a horizontal walked down it is a hairline, a vertical half as long
+** leaves half the brush without ink. Against another store, the characters
+** drawn worse are listed and the check fails. */
+TEST(Mvzdl, StrokeCheckMeasuresWidthAndLength)
+{
+  std::string dir = MvTestDir("mvzdl-strokes");
+  std::filesystem::create_directories(dir + "/src");
+  MvTestWriteFile(dir + "/src/\xE4\xB8\xA8.json", "{\"strokes\":[\"M 352 780 L 672 780 L 672 -4 L 352 -4 Z\"],"
+                                                   "\"medians\":[[[512,760],[512,16]]]}");
+  const struct {
+    const char *name, *stroke;
+  } stores[] = {{"whole", "<stroke type='s' points='64,18 64,110'/>"},
+                {"hairline", "<stroke type='h' points='64,18 64,110'/>"},
+                {"half", "<stroke type='s' points='64,18 64,62'/>"}};
+  for (auto &st : stores) {
+    MvTestWriteFile(dir + "/" + st.name + ".xml", std::string("<zdl uni='4E28'>") + st.stroke + "</zdl>");
+    ASSERT_EQ(MvTestRunTool({"mvzdl", "import", dir + "/" + st.name + ".bin", dir + "/" + st.name + ".xml"}).exitCode, 0);
+  }
+  auto check = [&](const std::string &name, const std::string &against = "") {
+    std::vector<std::string> args = {"mvzdl", "check", dir + "/" + name + ".bin", "--strokes", "--source", dir + "/src",
+                                     "--jobs", "1", "--pictures", dir};
+    if (!against.empty()) args.insert(args.end(), {"--against", dir + "/" + against + ".bin"});
+    return MvTestRunTool(args);
+  };
+  const std::string large = "enlarged outline 256: strokes 1; inked under 80%: ";
+  MvTestRunResult r = check("whole");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(large + "0 in 0 characters; under 0.12 of the source's width: 0 in 0;"), std::string::npos)
+      << r.out;
+  r = check("hairline");
+  EXPECT_NE(r.out.find(large + "0 in 0 characters; under 0.12 of the source's width: 1 in 1;"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("enlarged outline 256: 1 h (inked 100%, thin 0.0"), std::string::npos) << r.out;
+  r = check("half");
+  EXPECT_NE(r.out.find(large + "1 in 1 characters; under 0.12 of the source's width: 0 in 0;"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("enlarged outline 256: 1 s (inked 5"), std::string::npos) << r.out;
+  EXPECT_EQ(MvTestReadFile(dir + "/4E28.ppm").rfind("P6\n", 0), 0u);
+  /* worse than the whole vertical, and not the other way round */
+  r = check("hairline", "whole");
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("whole.bin by a measure: 1\n\xE4\xB8\xA8 U+4E28: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("whole.bin, all things weighed: 1\n\xE4\xB8\xA8 U+4E28: "), std::string::npos) << r.out;
+  r = check("whole", "half");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("half.bin by a measure: 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("half.bin, all things weighed: 0\n"), std::string::npos) << r.out;
 }
 
 /* inkcompare draws each character from its description and from the

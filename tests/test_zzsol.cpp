@@ -65,7 +65,8 @@ TEST(OutlineGeometry, StrokeRadiiByWidthAndStrokeCount)
     MVBool aa;
     i32 h, v;
   } cases[] = {
-      {128, 1, 1, 64, 296}, {128, 1, 0, 65, 296}, {16, 1, 1, 32, 37}, {8, 1, 1, 32, 32},
+      /* the horizontal radius is rounded to the nearest whole pixel: 1.6 to 2, 1.3 to 1 */
+      {128, 1, 1, 128, 296}, {128, 1, 0, 129, 296}, {100, 1, 1, 64, 231}, {16, 1, 1, 32, 37}, {8, 1, 1, 32, 32},
       {512, 36, 1, 192, 592}, /* 50 percent */
   };
   for (auto &c : cases) {

@@ -30,6 +30,23 @@
 **                                  worst N (20) with their faults (each as a
 **                                  PPM picture into DIR) and fails when any
 **                                  stroke strays or any enclosure is open
+**   mvzdl check STORE --strokes --source SRC [--against STORE] [--worst N] [--pictures DIR]
+**               [--only CHARS] [--jobs N]
+**                                  strokes as the program draws them: every
+**                                  character drawn stroke by stroke in the
+**                                  outline and plain styles of text rows and
+**                                  enlarged characters and in the stroking
+**                                  box, at a small and a large size
+**                                  (mvzdl_strokes.h), each stroke measured
+**                                  across its source outline (the share of
+**                                  it with ink, the thinnest drawn width over
+**                                  the source's, ink outside); prints each
+**                                  view's figures and the worst N (20), each
+**                                  as a PPM picture into DIR (with another
+**                                  store, its drawing above); with another
+**                                  store, lists the characters drawn worse
+**                                  than there and fails when there are any;
+**                                  in N worker processes
 **   mvzdl inkcompare DATA CHARS [--font FONT] [--rows R,R,..] [--pairs DIR] [--every]
 **                                  draws each CJK character of the text file
 **                                  CHARS (Text/mostused.mirvak: the 3,000 most
@@ -83,6 +100,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -103,10 +121,12 @@
 #include FT_OUTLINE_H
 
 #include "mvtool_out.h"
+#include "mvzdl_choose.h"
 #include "mvzdl_fit.h"
 #include "mvzdl_ink.h"
 #include "mvzdl_kinds.h"
 #include "mvzdl_shape.h"
+#include "mvzdl_strokes.h"
 #include "base/ch_cfg.h"
 #include "base/ch_path.h"
 
@@ -119,6 +139,8 @@ const char *USAGE =
     "       mvzdl check STORE --unihan FILE [--source SRC]\n"
     "       mvzdl check STORE --pixels --source SRC\n"
     "       mvzdl check STORE --shapes --source SRC [--worst N] [--pictures DIR] [--only CHARS]\n"
+    "       mvzdl check STORE --strokes --source SRC [--against STORE] [--worst N] [--pictures DIR] [--only CHARS]\n"
+    "                   [--jobs N]\n"
     "       mvzdl inkcompare DATA CHARS [--font FONT] [--rows R,R,..] [--pairs DIR] [--every]\n"
     "       mvzdl kinds STORE [--kanjivg DIR] [--decomp FILE] [--list OUT]\n"
     "       mvzdl build SRC STORE --unihan FILE [--xml OUT] [--jobs N] [--progress] [--decomp FILE]\n"
@@ -431,6 +453,108 @@ cmdCheck(const std::string &storePath, const std::string &unihanPath, const std:
   return ok ? 0 : 1;
 }
 
+/* Says how far a long step is, on standard output: a line when it starts,
+** then at most one every few seconds, and one when it ends; silent unless
+** asked for (the build's --progress). */
+struct Progress {
+  bool on = false;
+  std::string what;
+  size_t total = 0, done = 0;
+  time_t started = 0, said = 0;
+  void start(const char *w, size_t n)
+  {
+    what = w, total = n, done = 0, started = said = time(nullptr);
+    if (on) std::printf("mvzdl: %s: %zu\n", what.c_str(), total), std::fflush(stdout);
+  }
+  void step(size_t n = 1)
+  {
+    done += n;
+    time_t now = time(nullptr);
+    if (!on || done >= total || now - said < 5) return;
+    said = now;
+    std::printf("mvzdl: %s: %zu of %zu (%zu%%)\n", what.c_str(), done, total, total ? done * 100 / total : 100);
+    std::fflush(stdout);
+  }
+  void end()
+  {
+    if (on)
+      std::printf("mvzdl: %s: %zu of %zu done in %ld s\n", what.c_str(), done, total, (long)(time(nullptr) - started));
+    std::fflush(stdout);
+  }
+};
+
+/* ---- Worker processes ------------------------------------------------------ */
+
+/* Runs work(i) for every i below n in jobs worker processes (each takes
+** every jobs-th item and writes a line of text for each into a file of its
+** own, read back here in the items' order); the items of a worker that
+** fails are done here. The lines hold no newline. With progress, each
+** worker writes a byte into a pipe for every item it has done, which this
+** process counts while it waits, and the items done here are counted too. */
+std::vector<std::string>
+inWorkers(size_t n, int jobs, const std::function<std::string(size_t)> &work, Progress *progress = nullptr)
+{
+  std::vector<std::string> out(n);
+  std::vector<bool> done(n, false);
+  std::string tmp = getenv("TMPDIR") && *getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+  std::vector<char> dir(tmp.begin(), tmp.end());
+  for (char ch : std::string("/mvzdl-work-XXXXXX")) dir.push_back(ch);
+  dir.push_back(0);
+  if (jobs > 1 && mkdtemp(dir.data()) == nullptr) jobs = 1;
+  int counted[2] = {-1, -1};
+  if (jobs > 1 && progress != nullptr && pipe(counted) != 0) counted[0] = counted[1] = -1;
+  std::vector<pid_t> workers;
+  for (int k = 0; jobs > 1 && k < jobs; k++) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (counted[0] >= 0) close(counted[0]);
+      std::string text;
+      for (size_t i = (size_t)k; i < n; i += (size_t)jobs) {
+        text += work(i) + "\n";
+        if (counted[1] >= 0 && write(counted[1], "", 1) != 1) {
+          close(counted[1]); /* the count is only shown: the work goes on */
+          counted[1] = -1;
+        }
+      }
+      std::string why = ToolWriteFile(std::string(dir.data()) + "/" + std::to_string(k), text.data(), text.size());
+      _exit(why.empty() ? 0 : 1);
+    }
+    workers.push_back(pid);
+  }
+  if (counted[1] >= 0) close(counted[1]);
+  /* the pipe ends when the last worker has closed it, by exiting */
+  for (char buf[512]; counted[0] >= 0;) {
+    ssize_t got = read(counted[0], buf, sizeof buf);
+    if (got > 0) progress->step((size_t)got);
+    else if (got == 0 || errno != EINTR) break;
+  }
+  if (counted[0] >= 0) close(counted[0]);
+  for (size_t k = 0; k < workers.size(); k++) {
+    int status = 0;
+    std::string text, path = std::string(dir.data()) + "/" + std::to_string(k);
+    bool ok = workers[k] > 0 && waitpid(workers[k], &status, 0) == workers[k] && WIFEXITED(status) &&
+              WEXITSTATUS(status) == 0 && readWhole(path, &text);
+    std::remove(path.c_str());
+    for (size_t i = k, at = 0; ok && i < n && at < text.size(); i += workers.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) break;
+      out[i] = text.substr(at, end - at), done[i] = true;
+      at = end + 1;
+    }
+  }
+  if (!workers.empty()) rmdir(dir.data());
+  /* what no worker did is done here; the count starts again from what the
+  ** workers handed back */
+  if (progress != nullptr) progress->done = (size_t)std::count(done.begin(), done.end(), true);
+  for (size_t i = 0; i < n; i++)
+    if (!done[i]) {
+      out[i] = work(i);
+      if (progress != nullptr) progress->step();
+    }
+  return out;
+}
+
 /* ---- Pixel check ------------------------------------------------------------ */
 
 /* The store's description of z with its source read from file, when the
@@ -614,6 +738,309 @@ cmdCheckShapes(const std::string &storePath, const std::string &source, int wors
     if (!why.empty()) return failed("cannot write " + pictures + name + ": " + why);
   }
   return chars > 0 && faulty == 0 ? 0 : 1;
+}
+
+/* ---- Strokes as the program draws them ------------------------------------- */
+
+/* What the stroke check needs in every process: FreeType and a pen for
+** each view. */
+struct StrokeTools {
+  FT_Library lib = nullptr;
+  MvzdlViewPen pens[MVZDL_NVIEWS];
+};
+
+/* A character's description (one stroke for each of its source's) drawn
+** in every view and measured; false when the store or the source lacks it.
+** With keep, each pen is left with the character's drawing. */
+bool
+measureStrokes(StrokeTools *t, ZiNum z, const std::string &file, std::vector<MvzdlViewDraw> *views, bool keep = false)
+{
+  MvzdlSource src;
+  size_t n;
+  Miaomiao *mm = describedAsSource(z, file, &src, &n);
+  if (mm == nullptr) return false;
+  std::vector<MvzdlPath> paths(n);
+  bool ok = true;
+  for (size_t i = 0; i < n && ok; i++) ok = MvzdlReadPath(src.outlines[i], &paths[i]);
+  views->clear();
+  uc types[256];
+  size_t typed = WriteStrokeTypesOfComponent(mm, types, sizeof types, 0, 0);
+  for (int v = 0; v < MVZDL_NVIEWS && ok; v++) {
+    ok = MvzdlViewSources(t->lib, &t->pens[v], paths, n);
+    if (ok) views->push_back(MvzdlMeasureView(&t->pens[v], mm, src, keep));
+    for (size_t i = 0; ok && i < typed && i < n; i++) views->back().strokes[i].type = types[i];
+  }
+  FreeMiaomiao(mm);
+  return ok;
+}
+
+typedef std::map<ZiNum, std::vector<MvzdlViewDraw>> StrokeFigures;
+
+/* Measures every character of the store at storePath that the source
+** describes (only those of wanted when it has any); the store stays
+** loaded. Empty when the store cannot be loaded. */
+bool
+measureStore(StrokeTools *t, const std::string &storePath, const std::map<ZiNum, std::string> &files,
+             const std::unordered_set<ZiNum> &wanted, int jobs, StrokeFigures *out)
+{
+  if (openStore(storePath, true) == nullptr) return false;
+  std::vector<const std::pair<const ZiNum, std::string> *> list;
+  for (auto &f : files)
+    if (wanted.empty() || wanted.count(f.first)) list.push_back(&f);
+  std::vector<std::string> lines = inWorkers(list.size(), jobs, [&](size_t i) {
+    std::vector<MvzdlViewDraw> views;
+    return measureStrokes(t, list[i]->first, list[i]->second, &views) ? MvzdlDrawLine(list[i]->first, views)
+                                                                        : std::string();
+  });
+  out->clear();
+  for (auto &line : lines) {
+    ZiNum z;
+    std::vector<MvzdlViewDraw> views;
+    if (!line.empty() && MvzdlReadDrawLine(line, &z, &views)) (*out)[z] = views;
+  }
+  return true;
+}
+
+/* How badly a character is drawn: the badness of its strokes in every view. */
+double
+strokesBadness(const std::vector<MvzdlViewDraw> &views)
+{
+  double b = 0;
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    if (!views[v].drawn) b += 100;
+    for (auto &k : views[v].strokes) b += k.badness(MVZDL_VIEWS[v]);
+  }
+  return b;
+}
+
+/* The views and strokes of a in which a is drawn worse than b: by a
+** measure (MvzdlStrokeDraw::worseThan), or all things weighed
+** (worseOverall); empty when none. */
+std::string
+drawnWorse(const std::vector<MvzdlViewDraw> &a, const std::vector<MvzdlViewDraw> &b, bool weighed)
+{
+  std::string s;
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    const MvzdlView &view = MVZDL_VIEWS[v];
+    if (a[v].strokes.size() != b[v].strokes.size()) continue;
+    if (!a[v].drawn && b[v].drawn) s += std::string(" ") + view.name + ": not drawn;";
+    for (size_t i = 0; i < a[v].strokes.size(); i++) {
+      const MvzdlStrokeDraw &x = a[v].strokes[i], &y = b[v].strokes[i];
+      if (weighed ? !x.worseOverall(y, view) : !x.worseThan(y, view)) continue;
+      char buf[240];
+      auto name = [](int t) { return t > 0 && t < ZDL_N_STROKE_TYPES ? MMStrokeName((StrokeType)t) : "?"; };
+      std::snprintf(buf, sizeof buf, " %s: %zu %s (%s) inked %.0f%% (%.0f%%), thin %.2f (%.2f), outside %ld (%ld)",
+                    view.name, i + 1, name(x.type), name(y.type), 100 * x.inked, 100 * y.inked, x.thin, y.thin,
+                    x.outside, y.outside);
+      s += buf;
+      if (weighed) {
+        MvzdlWeighed w = MvzdlWeigh(x, y, view);
+        std::snprintf(buf, sizeof buf, w.lost > w.removed ? ", lost %.0f px against %.0f removed;"
+                                                          : ", %.0f px more outside against %.0f gained;",
+                      w.lost > w.removed ? w.lost : w.added, w.lost > w.removed ? std::max(0.0, w.removed) : w.gained);
+        s += buf;
+      } else {
+        s += ";";
+      }
+    }
+  }
+  return s;
+}
+
+/* A character's faults, view by view. */
+std::string
+strokesLine(ZiNum z, const std::vector<MvzdlViewDraw> &views)
+{
+  char buf[200];
+  std::snprintf(buf, sizeof buf, " U+%04lX %.2f:", (unsigned long)z, strokesBadness(views));
+  std::string s = utf8(z) + buf;
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    const MvzdlView &view = MVZDL_VIEWS[v];
+    std::string strokes;
+    for (size_t i = 0; i < views[v].strokes.size(); i++) {
+      const MvzdlStrokeDraw &k = views[v].strokes[i];
+      if (!k.fault(view)) continue;
+      std::snprintf(buf, sizeof buf, " %zu %s (inked %.0f%%, thin %.2f, %.1f px, outside %ld of %ld)", i + 1,
+                    k.type > 0 && k.type < ZDL_N_STROKE_TYPES ? MMStrokeName((StrokeType)k.type) : "?", 100 * k.inked,
+                    k.thin, k.thinPx, k.outside, k.ink);
+      strokes += buf;
+    }
+    if (!views[v].drawn) strokes += " not drawn";
+    if (!strokes.empty()) s += std::string(" ") + view.name + ":" + strokes + ";";
+  }
+  return s;
+}
+
+/* The figures of a store, view by view. */
+void
+printStrokeFigures(const char *title, const StrokeFigures &figs)
+{
+  std::printf("%s: characters %zu\n", title, figs.size());
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    const MvzdlView &view = MVZDL_VIEWS[v];
+    long strokes = 0, broken = 0, brokenChars = 0, thin = 0, thinChars = 0, out = 0, outChars = 0, undrawn = 0,
+         otherwise = 0;
+    for (auto &f : figs) {
+      const MvzdlViewDraw &d = f.second[v];
+      long b = 0, t = 0, o = 0;
+      for (auto &k : d.strokes) b += k.broken(view), t += k.thinned(view), o += k.strays();
+      strokes += (long)d.strokes.size();
+      broken += b, thin += t, out += o;
+      brokenChars += b > 0, thinChars += t > 0, outChars += o > 0;
+      undrawn += !d.drawn, otherwise += !d.asProgram;
+    }
+    std::printf("  %s: strokes %ld; inked under %.0f%%: %ld in %ld characters; under %.2f of the source's width: %ld "
+                "in %ld; with more than %.0f%% of their ink outside: %ld in %ld; not drawn %ld; drawn otherwise than "
+                "the program %ld\n",
+                view.name, strokes, 100 * MVZDL_INKED_LEAST, broken, brokenChars, view.thinAt, thin, thinChars,
+                100 * MVZDL_OUTSIDE_MOST, out, outChars, undrawn, otherwise);
+    /* the horizontals' least drawn width over their source's: the
+    ** outline style draws them from a radius of whole pixels */
+    std::vector<double> across;
+    for (auto &f : figs)
+      for (auto &k : f.second[v].strokes)
+        if (k.measured && k.type > 0 && k.type < ZDL_N_STROKE_TYPES && strokeInfo[k.type].fivetype == 0)
+          across.push_back(k.thin);
+    std::sort(across.begin(), across.end());
+    auto at = [&](double q) { return across.empty() ? 0.0 : across[(size_t)(q * (double)(across.size() - 1))]; };
+    std::printf("    horizontals %zu: drawn width over the source's: tenth %.2f, quarter %.2f, median %.2f\n",
+                across.size(), at(0.1), at(0.25), at(0.5));
+  }
+}
+
+/* One character's drawing in every view, the panels side by side (the small
+** views enlarged), as a binary PPM: with a second row, the other store's
+** above it. */
+std::string
+strokesPicture(const std::vector<std::vector<uc>> &rows, int width, int height)
+{
+  std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (auto &r : rows) ppm.append((const char *)r.data(), r.size());
+  return ppm;
+}
+
+/* The rows of pixels of one character's panels (height rows, width wide). */
+std::vector<std::vector<uc>>
+strokesPanels(StrokeTools *t, const std::vector<MvzdlViewDraw> &views, int *width, int height)
+{
+  std::vector<std::vector<uc>> panels;
+  std::vector<int> sides;
+  *width = 0;
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    int S = t->pens[v].drawn.side, zoom = std::max(1, 300 / S);
+    panels.push_back(MvzdlViewPicture(&t->pens[v], views[v], zoom));
+    sides.push_back(S * zoom);
+    *width += S * zoom + 4;
+  }
+  std::vector<std::vector<uc>> rows((size_t)height, std::vector<uc>((size_t)*width * 3, 128));
+  int x0 = 0;
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    for (int y = 0; y < sides[v] && y < height; y++)
+      std::memcpy(&rows[(size_t)y][(size_t)x0 * 3], &panels[v][(size_t)y * sides[v] * 3], (size_t)sides[v] * 3);
+    x0 += sides[v] + 4;
+  }
+  return rows;
+}
+
+/* Draws every character of the store that its source describes with as
+** many strokes in each of the program's views (mvzdl_strokes.h), stroke by
+** stroke against the source's outlines; prints the figures of each view
+** and the worst N characters (with pictures into DIR). With another store,
+** measures it too and lists the characters drawn worse than there, and
+** fails when there are any; without, fails only when the engine fails to
+** draw a character or draws it otherwise than the program does. */
+int
+cmdCheckStrokes(const std::string &storePath, const std::string &source, int worstCount, const std::string &pictures,
+                const std::string &against, const std::string &only, int jobs)
+{
+  std::map<ZiNum, std::string> files;
+  if (!listSource(source, &files)) return failed("cannot read " + source);
+  std::unordered_set<ZiNum> wanted;
+  for (const char *p = only.c_str(); *p;) wanted.insert(ZiNumberAdvance(&p));
+  StrokeTools t;
+  if (GetMirvakFreeTypeEngine(&t.lib) != MV_OK) return failed("FreeType cannot start");
+  for (int v = 0; v < MVZDL_NVIEWS; v++)
+    if (!MvzdlViewPenOpen(&t.pens[v], MVZDL_VIEWS[v])) return failed("no memory");
+  auto closePens = [&]() {
+    for (auto &p : t.pens) MvzdlViewPenClose(&p);
+  };
+  StrokeFigures mine, other;
+  if (!against.empty() && !measureStore(&t, against, files, wanted, jobs, &other)) {
+    closePens();
+    return failed("Can't load BinZDL: " + against);
+  }
+  if (!measureStore(&t, storePath, files, wanted, jobs, &mine)) {
+    closePens();
+    return failed("Can't load BinZDL: " + storePath);
+  }
+  printStrokeFigures(storePath.c_str(), mine);
+  if (!against.empty()) printStrokeFigures(against.c_str(), other);
+  std::vector<std::pair<double, ZiNum>> ranked;
+  for (auto &f : mine) ranked.push_back({strokesBadness(f.second), f.first});
+  std::stable_sort(ranked.begin(), ranked.end(), [](auto &a, auto &b) { return a.first > b.first; });
+  if (ranked.size() > (size_t)std::max(0, worstCount)) ranked.resize((size_t)std::max(0, worstCount));
+  std::vector<ZiNum> drawn;
+  std::printf("worst %zu:\n", ranked.size());
+  for (auto &r : ranked) {
+    std::printf("%s\n", strokesLine(r.second, mine[r.second]).c_str());
+    drawn.push_back(r.second);
+  }
+  long worse = 0, undrawn = 0;
+  for (auto &f : mine) undrawn += !f.second[0].drawn || !f.second[0].asProgram || !f.second[1].asProgram;
+  if (!against.empty()) {
+    for (bool weighed : {false, true}) {
+      std::string list;
+      long count = 0;
+      for (auto &f : mine) {
+        auto o = other.find(f.first);
+        if (o == other.end()) continue;
+        std::string why = drawnWorse(f.second, o->second, weighed);
+        if (why.empty()) continue;
+        count++;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, " U+%04lX:", (unsigned long)f.first);
+        list += utf8(f.first) + hex + why + "\n";
+        if (weighed && std::find(drawn.begin(), drawn.end(), f.first) == drawn.end() &&
+            (long)drawn.size() < 2L * worstCount)
+          drawn.push_back(f.first);
+      }
+      std::printf(weighed ? "drawn worse than in %s, all things weighed: %ld\n%s"
+                          : "drawn worse than in %s by a measure: %ld\n%s",
+                  against.c_str(), count, list.c_str());
+      if (weighed) worse = count;
+    }
+  }
+  /* the pictures: the other store's drawing of each (when given) above
+  ** this one's */
+  std::map<ZiNum, std::vector<std::vector<uc>>> made;
+  int width = 0, height = 0;
+  for (int v = 0; v < MVZDL_NVIEWS; v++) {
+    int S = t.pens[v].drawn.side;
+    height = std::max(height, S * std::max(1, 300 / S));
+  }
+  for (const std::string &store : {against, storePath}) {
+    if (pictures.empty() || store.empty()) continue;
+    if (openStore(store, true) == nullptr) break;
+    const StrokeFigures &figs = store == storePath ? mine : other;
+    for (ZiNum z : drawn) {
+      std::vector<MvzdlViewDraw> views;
+      auto f = figs.find(z);
+      if (f == figs.end() || !measureStrokes(&t, z, files[z], &views, true)) continue;
+      std::vector<std::vector<uc>> rows = strokesPanels(&t, f->second, &width, height);
+      std::vector<std::vector<uc>> &all = made[z];
+      if (!all.empty()) all.push_back(std::vector<uc>((size_t)width * 3 * 6, 255)), all.resize(all.size() + 5, all.back());
+      all.insert(all.end(), rows.begin(), rows.end());
+    }
+  }
+  closePens();
+  for (auto &m : made) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04lX.ppm", (unsigned long)m.first);
+    std::string ppm = strokesPicture(m.second, width, (int)m.second.size());
+    std::string why = ToolWriteFile(pictures + name, ppm.data(), ppm.size());
+    if (!why.empty()) return failed("cannot write " + pictures + name + ": " + why);
+  }
+  return undrawn == 0 && worse == 0 ? 0 : 1;
 }
 
 /* ---- Descriptions against an outline font --------------------------------- */
@@ -830,6 +1257,7 @@ struct FitTools {
   MvzdlPen pen;
   MvzdlShapePen shapePen;
   MvzdlCover cover, allCover;
+  MvzdlViewTools views; /* the stroke check's views, for the last choice of each stroke */
 };
 
 /* Fits one character's source file (see mvzdl_fit.h and mvzdl_shape.h):
@@ -848,7 +1276,7 @@ fitChar(FitTools *t, ZiNum z, const std::string &file, MvzdlChar *c, const std::
   MvzdlSourceShape shape;
   bool outlined = MvzdlSourceShapeOf(t->lib, src, &shape);
   size_t nStrokes = src.medians.size();
-  std::vector<std::vector<MvzdlStroke>> alternatives(nStrokes);
+  std::vector<std::vector<MvzdlStroke>> alternatives(nStrokes), candidates(nStrokes), plains(nStrokes);
   std::vector<double> least(nStrokes, 0.0);
   /* the shape's moves keep the stroke's plain centre line inside the
   ** character's outlines (its own, or the one of a stroke it joins), as
@@ -876,14 +1304,63 @@ fitChar(FitTools *t, ZiNum z, const std::string &file, MvzdlChar *c, const std::
       double share = MvzdlKeepInside(&t->pen, t->cover, st.type, &st.pts, median, st.first, st.last);
       if (share * 10 < 9) MvzdlCutToInside(&t->pen, t->cover, median, &st, share);
       least[i] = std::min(MVZDL_PLAIN_LEAST, MvzdlShareInside(&t->pen, t->allCover, st.type, st.pts) - 1e-9);
+      /* the plain centre lines of the type and of the others of its
+      ** class are candidates too, where their shapes keep to the brush */
+      plains[i].push_back(st);
+      for (const MvzdlStroke &alt : alternatives[i])
+        if (strokeInfo[alt.type].fivetype == strokeInfo[st.type].fivetype) {
+          plains[i].push_back(alt);
+          prepare(i, &plains[i].back(), nullptr);
+        }
+      candidates[i] = plains[i];
       MvzdlFitShape(
           &t->shapePen, shape, i, &st, alternatives[i],
           [&](MvzdlStroke *alt, const std::vector<MvzdlPoint> *part) { prepare(i, alt, part); },
-          [&](StrokeType type, const std::vector<int> &q, double floor) { return inside(i, type, q, floor); }, &median);
+          [&](StrokeType type, const std::vector<int> &q, double floor) { return inside(i, type, q, floor); }, &median,
+          &candidates[i]);
     }
     c->strokes.push_back(st);
   }
-  if (outlined) MvzdlCloseEnclosures(&t->shapePen, shape, &c->strokes, &alternatives, prepare, inside);
+  if (outlined) {
+    MvzdlCloseEnclosures(&t->shapePen, shape, &c->strokes, &alternatives, prepare, inside);
+    if (MvzdlViewToolsSource(t->lib, &t->views, src))
+      MvzdlChooseByViews(
+          &t->views, &t->shapePen, shape, src, &c->strokes, candidates, plains,
+          [&](size_t i, std::vector<MvzdlStroke> *out) {
+            /* the median's fits of the other classes (with twice the
+            ** tolerance, as the shape's last tries), moved inside as the
+            ** fit's own and kept in the box (whether they keep to the
+            ** brush, the views tell) */
+            const auto fivetype = strokeInfo[c->strokes[i].type].fivetype;
+            for (StrokeType other = 1; other < ZDL_N_STROKE_TYPES; other++) {
+              MvzdlStroke q;
+              if (strokeInfo[other].fivetype == fivetype || !MvzdlFitMedian(src.medians[i], &q, other, nullptr, 2.0))
+                continue;
+              prepare(i, &q, nullptr);
+              MvzdlStrokeShape s = MvzdlShapeRefine(
+                  &t->shapePen, shape, i, q.type, &q.pts,
+                  [&](StrokeType type, const std::vector<int> &pts, double floor) { return inside(i, type, pts, floor); },
+                  1.0, q.head, q.tail, true);
+              if (s.outside == 0 && inside(i, q.type, q.pts, 1.0)) out->push_back(q);
+            }
+          },
+          [&](size_t i, std::vector<MvzdlStroke> *out) {
+                           /* each plain centre line, its ends square or not, moved keeping its reach */
+                           for (const MvzdlStroke &p : plains[i])
+                             for (u16 ends = 0; ends < 4; ends++) {
+                               MvzdlStroke q = p;
+                               q.head = ends & 1, q.tail = ends >> 1;
+                               MvzdlStrokeShape s = MvzdlShapeRefine(
+                                   &t->shapePen, shape, i, q.type, &q.pts,
+                                   [&](StrokeType type, const std::vector<int> &pts, double floor) {
+                                     return inside(i, type, pts, floor);
+                                   },
+                                   1.0, q.head, q.tail, true);
+                               if (!s.strays() && s.outside == 0) out->push_back(q);
+                             }
+          },
+          [&](size_t i, StrokeType type, const std::vector<int> &q) { return inside(i, type, q, 1.0); });
+  }
   return 0;
 }
 
@@ -944,43 +1421,11 @@ readFittedLine(const std::string &line, MvzdlChar *c, int *result)
   return true;
 }
 
-/* Says how far a long step is, on standard output: a line when it starts,
-** then at most one every few seconds, and one when it ends; silent unless
-** asked for (the build's --progress). */
-struct Progress {
-  bool on = false;
-  std::string what;
-  size_t total = 0, done = 0;
-  time_t started = 0, said = 0;
-  void start(const char *w, size_t n)
-  {
-    what = w, total = n, done = 0, started = said = time(nullptr);
-    if (on) std::printf("mvzdl: %s: %zu\n", what.c_str(), total), std::fflush(stdout);
-  }
-  void step(size_t n = 1)
-  {
-    done += n;
-    time_t now = time(nullptr);
-    if (!on || done >= total || now - said < 5) return;
-    said = now;
-    std::printf("mvzdl: %s: %zu of %zu (%zu%%)\n", what.c_str(), done, total, total ? done * 100 / total : 100);
-    std::fflush(stdout);
-  }
-  void end()
-  {
-    if (on)
-      std::printf("mvzdl: %s: %zu of %zu done in %ld s\n", what.c_str(), done, total, (long)(time(nullptr) - started));
-    std::fflush(stdout);
-  }
-};
-
-/* Fits every source file, in jobs worker processes when more than one
-** (each takes every jobs-th file and writes its characters into a file of
-** its own in dir, which are read back in the files' order, so the result
-** does not depend on the number of workers; a worker that fails has its
-** share fitted here). Each worker writes a byte into a pipe for every
-** character it has fitted, which is how far the fit is. Fills chars and,
-** by name, unfitted. */
+/* Fits every source file (only those of wants, with the classes wanted,
+** when given), in jobs worker processes when more than one (inWorkers: the
+** result does not depend on the number of workers; a worker that fails
+** has its share fitted here), saying how far it is. Fills chars and, by
+** name, unfitted. */
 void
 fitAll(FitTools *t, const std::map<ZiNum, std::string> &files, int jobs, std::vector<MvzdlChar> *chars,
        std::vector<std::string> *unfitted, Progress *progress, const std::map<ZiNum, std::string> *wants = nullptr)
@@ -992,75 +1437,23 @@ fitAll(FitTools *t, const std::map<ZiNum, std::string> &files, int jobs, std::ve
   progress->start(wants == nullptr ? "fitting characters"
                                    : "fitting again the characters whose classes differ from their components'",
                   list.size());
-  std::string tmp = getenv("TMPDIR") && *getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
-  std::vector<char> dir(tmp.begin(), tmp.end());
-  for (char ch : std::string("/mvzdl-fit-XXXXXX")) dir.push_back(ch);
-  dir.push_back(0);
-  if (jobs > 1 && mkdtemp(dir.data()) == nullptr) jobs = 1;
-  int fitted_pipe[2] = {-1, -1};
-  if (jobs > 1 && pipe(fitted_pipe) != 0) fitted_pipe[0] = fitted_pipe[1] = -1;
-  std::vector<pid_t> workers;
-  for (int k = 0; jobs > 1 && k < jobs; k++) {
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (fitted_pipe[0] >= 0) close(fitted_pipe[0]);
-      std::string out;
-      for (size_t i = (size_t)k; i < list.size(); i += (size_t)jobs) {
+  std::vector<std::string> lines = inWorkers(
+      list.size(), jobs,
+      [&](size_t i) {
         MvzdlChar c;
         int r = fitChar(t, list[i]->first, list[i]->second, &c, want(i));
         if (r != 0) c.zin = list[i]->first, c.strokes.clear();
-        out += fittedLine(c, r);
-        if (fitted_pipe[1] >= 0 && write(fitted_pipe[1], "", 1) != 1) {
-          close(fitted_pipe[1]); /* the count is only shown: the fit goes on */
-          fitted_pipe[1] = -1;
-        }
-      }
-      std::string why = ToolWriteFile(std::string(dir.data()) + "/" + std::to_string(k), out.data(), out.size());
-      _exit(why.empty() ? 0 : 1);
-    }
-    workers.push_back(pid);
-  }
-  if (fitted_pipe[1] >= 0) close(fitted_pipe[1]);
-  /* the pipe ends when the last worker has closed it, by exiting */
-  for (char buf[512]; fitted_pipe[0] >= 0;) {
-    ssize_t n = read(fitted_pipe[0], buf, sizeof buf);
-    if (n > 0) progress->step((size_t)n);
-    else if (n == 0 || errno != EINTR) break;
-  }
-  if (fitted_pipe[0] >= 0) close(fitted_pipe[0]);
-  std::vector<bool> done(list.size(), false);
-  std::vector<MvzdlChar> fitted(list.size());
-  std::vector<int> results(list.size(), 2);
-  for (size_t k = 0; k < workers.size(); k++) {
-    int status = 0;
-    std::string text, path = std::string(dir.data()) + "/" + std::to_string(k);
-    bool ok = workers[k] > 0 && waitpid(workers[k], &status, 0) == workers[k] && WIFEXITED(status) &&
-              WEXITSTATUS(status) == 0 && readWhole(path, &text);
-    std::remove(path.c_str());
-    size_t i = k, at = 0;
-    while (ok && i < list.size() && at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) break;
-      MvzdlChar c;
-      int r;
-      if (!readFittedLine(text.substr(at, end - at), &c, &r) || c.zin != list[i]->first) break;
-      fitted[i] = c, results[i] = r, done[i] = true;
-      i += workers.size(), at = end + 1;
-    }
-  }
-  if (!workers.empty()) rmdir(dir.data());
-  /* what no worker fitted is fitted here; the count starts again from
-  ** what the workers handed back */
-  progress->done = 0;
-  for (size_t i = 0; i < list.size(); i++) progress->done += done[i];
+        std::string line = fittedLine(c, r);
+        return line.substr(0, line.size() - 1);
+      },
+      progress);
   for (size_t i = 0; i < list.size(); i++) {
-    if (!done[i]) {
-      results[i] = fitChar(t, list[i]->first, list[i]->second, &fitted[i], want(i));
-      progress->step();
-    }
-    if (results[i] == 0) chars->push_back(fitted[i]);
-    else unfitted->push_back(utf8(list[i]->first) + (results[i] == 2 ? " (unreadable)" : ""));
+    MvzdlChar c;
+    int r;
+    if (!readFittedLine(lines[i], &c, &r) || c.zin != list[i]->first)
+      r = fitChar(t, list[i]->first, list[i]->second, &c, want(i));
+    if (r == 0) chars->push_back(c);
+    else unfitted->push_back(utf8(list[i]->first) + (r == 2 ? " (unreadable)" : ""));
   }
   progress->end();
 }
@@ -1150,8 +1543,9 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
   MvzdlCover &cover = tools.cover;
   MvzdlShapePen &shapePen = tools.shapePen;
   if (const char *why = MvzdlPenOpen(&pen, &lib)) return failed(why);
-  if (!MvzdlShapePenOpen(&shapePen)) {
+  if (!MvzdlShapePenOpen(&shapePen) || !MvzdlViewToolsOpen(&tools.views)) {
     MvzdlPenClose(&pen);
+    MvzdlShapePenClose(&shapePen);
     return failed("no memory");
   }
   std::vector<MvzdlChar> chars;
@@ -1164,7 +1558,16 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
     fitAll(&tools, files, jobs, &again, &notAgain, &progress, &wants);
     std::map<ZiNum, size_t> at;
     for (size_t i = 0; i < chars.size(); i++) at[chars[i].zin] = i;
-    for (MvzdlChar &c : again) chars[at.at(c.zin)] = c; /* what cannot be fitted again stays as it was */
+    /* what cannot be fitted again stays as it was, and so does each
+    ** stroke whose wanted class is drawn worse than the first fit's */
+    for (MvzdlChar &c : again) {
+      MvzdlChar &was = chars[at.at(c.zin)];
+      std::string json;
+      MvzdlSource src;
+      if (readWhole(files.at(c.zin), &json) && MvzdlParseSource(json, &src))
+        MvzdlKeepClassChangesNoWorse(tools.lib, &tools.views, src, was, &c);
+      was = c;
+    }
   }
   if (showProgress) std::printf("mvzdl: finding components\n"), std::fflush(stdout);
   MvzdlFindComponents(&chars);
@@ -1183,6 +1586,7 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
   if (s == nullptr) {
     MvzdlPenClose(&pen);
     MvzdlShapePenClose(&shapePen);
+    MvzdlViewToolsClose(&tools.views);
     return failed("out of memory");
   }
   SetTheBinZdl(s);
@@ -1201,27 +1605,62 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
                                                               (a.strokes.size() == b.strokes.size() && a.zin < b.zin); });
   long refused = 0;
   size_t withComps = 0;
+  /* A component is kept only where its strokes, drawn from its stored
+  ** description, keep inside the character's outlines, keep to its brush
+  ** and are drawn no worse in the program's views than the character's own
+  ** strokes. The characters of one stroke count use only descriptions of
+  ** fewer strokes, stored already: theirs are checked together in the
+  ** worker processes, which hand back the numbers of the components kept. */
+  auto checkComponents = [&](MvzdlChar *c) {
+    std::string json;
+    MvzdlSource src;
+    if (!readWhole(files[c->zin], &json) || !MvzdlParseSource(json, &src)) return;
+    MvzdlKeepComponentsInside(lib, &pen, &cover, src, c);
+    MvzdlKeepComponentsInShape(lib, &shapePen, src, c);
+    MvzdlKeepComponentsInViews(lib, &tools.views, src, c);
+  };
   progress.start("storing characters, their components drawn and checked", chars.size());
-  for (auto &c : chars) {
-    progress.step();
-    if (!c.comps.empty()) {
-      std::string json;
-      MvzdlSource src;
-      if (readWhole(files[c.zin], &json) && MvzdlParseSource(json, &src)) {
-        MvzdlKeepComponentsInside(lib, &pen, &cover, src, &c);
-        MvzdlKeepComponentsInShape(lib, &shapePen, src, &c);
+  for (size_t at = 0, end; at < chars.size(); at = end) {
+    for (end = at; end < chars.size() && chars[end].strokes.size() == chars[at].strokes.size();) end++;
+    std::vector<size_t> composed;
+    for (size_t k = at; k < end; k++)
+      if (!chars[k].comps.empty()) composed.push_back(k);
+    std::vector<std::string> kept = inWorkers(composed.size(), composed.size() < 16 ? 1 : jobs, [&](size_t j) {
+      MvzdlChar c = chars[composed[j]];
+      std::vector<MvzdlComp> all = c.comps;
+      checkComponents(&c);
+      std::string line = "kept";
+      for (size_t a = 0, b = 0; a < all.size() && b < c.comps.size(); a++)
+        if (all[a].first == c.comps[b].first) line += " " + std::to_string(a), b++;
+      return line;
+    });
+    for (size_t j = 0; j < composed.size(); j++) {
+      MvzdlChar &c = chars[composed[j]];
+      std::vector<MvzdlComp> comps;
+      bool ok = kept[j].compare(0, 4, "kept") == 0;
+      for (const char *q = kept[j].c_str() + 4; ok && *q;) {
+        char *e;
+        unsigned long a = std::strtoul(q, &e, 10);
+        ok = e != q && a < c.comps.size();
+        if (ok) comps.push_back(c.comps[a]), q = e;
       }
-      if (!c.comps.empty()) withComps++;
+      if (ok) c.comps = comps;
+      else checkComponents(&c);
     }
-    std::string text = MvzdlCharZdl(c);
-    ZiNum z;
-    MVStatus st = storeZdl(s, text, &z);
-    if (st != MV_OK) {
-      refused++;
-      std::fprintf(stderr, "mvzdl: %s refused by the reader: %s\n", utf8(c.zin).c_str(), MVStatusMessage(st));
-      continue;
+    for (size_t k = at; k < end; k++) {
+      MvzdlChar &c = chars[k];
+      progress.step();
+      withComps += !c.comps.empty();
+      std::string text = MvzdlCharZdl(c);
+      ZiNum z;
+      MVStatus st = storeZdl(s, text, &z);
+      if (st != MV_OK) {
+        refused++;
+        std::fprintf(stderr, "mvzdl: %s refused by the reader: %s\n", utf8(c.zin).c_str(), MVStatusMessage(st));
+        continue;
+      }
+      if (!xmlPath.empty()) xmlAll += text;
     }
-    if (!xmlPath.empty()) xmlAll += text;
   }
   progress.end();
   /* descriptions of our own: the triangle button's character U+EFFF, which
@@ -1238,6 +1677,7 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
   }
   MvzdlPenClose(&pen);
   MvzdlShapePenClose(&shapePen);
+  MvzdlViewToolsClose(&tools.views);
   plat_replace_leftovers(storePath.c_str(), 1, nullptr, nullptr); /* what a killed run left */
   errno = 0;
   MVStatus st = SaveBinZdlFilePath(s, storePath.c_str());
@@ -1450,7 +1890,8 @@ main(int argc, char **argv)
       }
     return false;
   };
-  bool pixels = flag("--pixels"), every = flag("--every"), shapes = flag("--shapes"), progress = flag("--progress");
+  bool pixels = flag("--pixels"), every = flag("--every"), shapes = flag("--shapes"), strokes = flag("--strokes"),
+       progress = flag("--progress");
   option("--unihan", &unihan);
   option("--source", &source);
   option("--xml", &xml);
@@ -1458,7 +1899,8 @@ main(int argc, char **argv)
   option("--kanjivg", &kanjivg);
   option("--decomp", &decomp);
   option("--list", &list);
-  std::string font, rows, pairs, worst, only, jobs;
+  std::string font, rows, pairs, worst, only, jobs, against;
+  option("--against", &against);
   option("--jobs", &jobs);
   option("--worst", &worst);
   option("--only", &only);
@@ -1473,6 +1915,9 @@ main(int argc, char **argv)
     rc = cmdShow(a[1], a[2]);
   else if (a.size() == 2 && a[0] == "check" && shapes && !source.empty())
     rc = cmdCheckShapes(a[1], source, worst.empty() ? 20 : std::atoi(worst.c_str()), pairs, only);
+  else if (a.size() == 2 && a[0] == "check" && strokes && !source.empty())
+    rc = cmdCheckStrokes(a[1], source, worst.empty() ? 20 : std::atoi(worst.c_str()), pairs, against, only,
+                         jobs.empty() ? defaultJobs() : std::max(1, std::atoi(jobs.c_str())));
   else if (a.size() == 2 && a[0] == "check" && pixels && !source.empty())
     rc = cmdCheckPixels(a[1], source);
   else if (a.size() == 2 && a[0] == "check" && !unihan.empty())

@@ -633,6 +633,29 @@ MvzdlCoverSpans(int y, int count, const FT_Span *spans, void *user)
       p[x] = (uc)std::max<int>(p[x], spans[i].coverage);
 }
 
+/* Renders an outline (points in 1/64 pixel, y upwards; FreeType's tags;
+** the index of each contour's last point) with 256 grey levels, clipped to
+** a square of side pixels, handing each row's spans to spans; false when
+** FreeType refuses it. */
+inline bool
+MvzdlRenderSpans(FT_Library lib, std::vector<FT_Vector> &pts, std::vector<char> &tags, std::vector<short> &ends,
+                 int side, FT_SpanFunc spans, void *user)
+{
+  FT_Outline ol{};
+  ol.n_points = (short)pts.size();
+  ol.n_contours = (short)ends.size();
+  ol.points = pts.data();
+  ol.tags = tags.data();
+  ol.contours = ends.data();
+  FT_Raster_Params params{};
+  params.source = &ol;
+  params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+  params.clip_box = {0, 0, side, side};
+  params.gray_spans = spans;
+  params.user = user;
+  return FT_Outline_Render(lib, &ol, &params) == 0;
+}
+
 /* Fills one source stroke outline (absolute M, L, Q, C and Z commands in the
 ** source's 1024 box, y upwards with the top at 900) into cover, which is
 ** cleared first; false when the path cannot be read. */
@@ -689,19 +712,7 @@ MvzdlFillOutline(FT_Library lib, const std::string &path, MvzdlCover *cover)
   }
   if (pts.empty()) return false;
   if (ends.empty() || ends.back() != (short)pts.size() - 1) ends.push_back((short)(pts.size() - 1));
-  FT_Outline ol{};
-  ol.n_points = (short)pts.size();
-  ol.n_contours = (short)ends.size();
-  ol.points = pts.data();
-  ol.tags = tags.data();
-  ol.contours = ends.data();
-  FT_Raster_Params params{};
-  params.source = &ol;
-  params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-  params.clip_box = {0, 0, side, side};
-  params.gray_spans = MvzdlCoverSpans;
-  params.user = cover;
-  return FT_Outline_Render(lib, &ol, &params) == 0;
+  return MvzdlRenderSpans(lib, pts, tags, ends, side, MvzdlCoverSpans, cover);
 }
 
 /* Fills the union of a character's source outlines into u (the largest

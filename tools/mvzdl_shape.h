@@ -35,9 +35,11 @@
 ** shape (stray ink by its distance, missing outline, joins with the strokes
 ** it meets left open, a horizontal's slant), trying other types, cut ends
 ** and shortened medians for a stroke that still strays;
+** and, for a stroke drawn as a hairline where the brush is wide (its
+** width across, MvzdlShapeAcross), other types of any class;
 ** MvzdlCloseEnclosures moves the ends of the strokes beside an open
-** enclosure; MvzdlKeepComponentsInShape drops a component that draws worse
-** than the character's own strokes.
+** enclosure, making none a hairline; MvzdlKeepComponentsInShape drops a
+** component that draws worse than the character's own strokes.
 */
 #ifndef MVZDL_SHAPE_H
 #define MVZDL_SHAPE_H
@@ -53,6 +55,7 @@
 #include "zdl/ch_zz.h"
 
 #include "mvzdl_fit.h"
+#include "mvzdl_strokes.h"
 
 #define MVZDL_SHAPE_PAD 32                                /* canvas margin, pixels */
 #define MVZDL_SHAPE_SIDE (MVZDL_PIXELS + 2 * MVZDL_SHAPE_PAD) /* canvas side, pixels */
@@ -379,6 +382,7 @@ struct MvzdlHole {
 ** more). */
 struct MvzdlSourceShape {
   std::vector<MvzdlTarget> strokes;
+  std::vector<std::vector<MvzdlPoint>> medians; /* each stroke's, grid units */
   MvzdlMask all;
   std::vector<u64> allBits; /* all as rows of bits (bit x & 63 of word x >> 6) */
   std::vector<u16> dist;
@@ -429,6 +433,7 @@ MvzdlSourceShapeOf(FT_Library lib, const MvzdlSource &source, MvzdlSourceShape *
   MvzdlCover cover(MVZDL_SHAPE_PAD);
   bool ok = source.outlines.size() == source.medians.size();
   out->strokes.assign(ok ? source.outlines.size() : 0, MvzdlTarget());
+  out->medians = ok ? source.medians : std::vector<std::vector<MvzdlPoint>>();
   out->all.assign((size_t)MVZDL_SHAPE_SIDE * MVZDL_SHAPE_SIDE, 0);
   for (size_t i = 0; i < out->strokes.size() && ok; i++) {
     ok = MvzdlTargetMake(lib, &cover, source.outlines[i], source.medians[i], &out->strokes[i]);
@@ -486,6 +491,8 @@ struct MvzdlStrokeShape {
   long outside = 0;   /* ink outside the character's box */
   long unjoined = 0;  /* pixels where the outline overlaps another's that the ink does not reach */
   double cost = 0;    /* what the fit lowers: stray ink by its distance, and missing outline */
+  double thin = 1;    /* least width over the source's where it has ink (MvzdlShapeAcross; MvzdlMeasureChar only) */
+  bool hairline() const { return thin < MVZDL_THIN_LEAST; }
   bool strays() const { return stray > std::max<long>(MVZDL_STRAY_MOST, ink / 32) || far > MVZDL_FAR_MOST; }
   bool lacks() const { return source > 0 && missing * 5 > source; } /* a fifth of the outline */
   bool fault() const { return strays() || lacks(); }
@@ -675,6 +682,30 @@ MvzdlMeasureStroke(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t strok
   }
   s.cost = (double)strayCost / 3.0 + (double)s.missing + MVZDL_JOIN_WEIGHT * (double)s.unjoined;
   return s;
+}
+
+/* How the pen's drawing of one stroke (alone) covers the source's outline
+** of that stroke, across it along its median (mvzdl_strokes.h): a stroke
+** whose outline is folded or tapered to a hairline where the brush is wide
+** has a thin share there. Coarser than the stroke check, and stricter: the
+** stroke's own ends count too. */
+inline MvzdlAcross
+MvzdlShapeAcross(MvzdlShapePen *pen, const MvzdlSourceShape &src, size_t stroke)
+{
+  const MvzdlTarget &t = src.strokes[stroke];
+  const int S = MVZDL_SHAPE_SIDE, W = MVZDL_ROW_WORDS;
+  auto own = [&](int x, int y) {
+    if (x < t.box[0] || x > t.box[2] || y < t.box[1] || y > t.box[3]) return 0.0;
+    return (double)((t.rowBits[(size_t)(y - t.box[1]) * W + (size_t)(x >> 6)] >> (x & 63)) & 1);
+  };
+  const uc *cover = pen->bm.baseAddr;
+  auto ink = [&](int x, int y) { return x < 0 || y < 0 || x >= S || y >= S ? 0.0 : cover[(size_t)y * S + x] / 255.0; };
+  MvzdlPlace at;
+  at.ox = at.oy = MVZDL_SHAPE_PAD, at.unit = MVZDL_PIXELS / 128.0;
+  if (stroke >= src.medians.size() || t.pixels.empty()) return MvzdlAcross();
+  return MvzdlCrossSections(
+      src.medians[stroke], at, MVZDL_PIXELS, [&](double x, double y) { return MvzdlBilinear(x, y, own); },
+      [&](double x, double y) { return MvzdlBilinear(x, y, ink); }, ink, 0, 2);
 }
 
 /* The box of a drawing's ink (coverage of one half or more): left, top,
@@ -906,6 +937,12 @@ struct MvzdlCharShape {
     for (auto &s : strokes) n += s.lacks();
     return n;
   }
+  size_t hairlines() const
+  {
+    size_t n = 0;
+    for (auto &s : strokes) n += s.hairline();
+    return n;
+  }
   size_t outsideBox() const
   {
     size_t n = 0;
@@ -926,6 +963,8 @@ MvzdlMeasureChar(MvzdlShapePen *pen, Miaomiao *mm, const MvzdlSourceShape &src)
   for (size_t i = 0; i < n; i++) {
     if (MvzdlShapeDrawAZ(pen, mm, n, 0, i, i) != MV_OK) c.drawn = false;
     c.strokes.push_back(MvzdlMeasureStroke(pen, src, i, &c.strayAt));
+    MvzdlAcross a = MvzdlShapeAcross(pen, src, i);
+    if (a.measured) c.strokes.back().thin = a.thin;
   }
   if (MvzdlShapeDraw(pen, mm, n) != MV_OK) c.drawn = false;
   c.leakAt.assign(c.strayAt.size(), 0);
@@ -958,6 +997,22 @@ MvzdlScoreStroke(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, S
   return s;
 }
 
+/* How far along the polyline m (from its start) its point nearest to
+** (x, y) lies. */
+inline double
+MvzdlAlong(const std::vector<MvzdlPoint> &m, double x, double y)
+{
+  double best = HUGE_VAL, at = 0, start = 0;
+  for (size_t i = 0; i + 1 < m.size(); i++) {
+    double vx = m[i + 1].x - m[i].x, vy = m[i + 1].y - m[i].y, len = std::hypot(vx, vy);
+    double u = len > 0 ? std::clamp(((x - m[i].x) * vx + (y - m[i].y) * vy) / (len * len), 0.0, 1.0) : 0;
+    double d = std::hypot(m[i].x + u * vx - x, m[i].y + u * vy - y);
+    if (d < best) best = d, at = start + u * len;
+    start += len;
+  }
+  return at;
+}
+
 /* Moves a fitted stroke's points while that lowers the cost of its outline
 ** style's shape against the source's outline (stray ink by its distance
 ** beyond the outline, missing outline by its pixels, joins left open):
@@ -967,11 +1022,18 @@ MvzdlScoreStroke(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, S
 ** segment keeps the direction its type requires (so the class stays), and
 ** ok (the plain style's centre line inside the outlines, as much as the fit
 ** had or at least floor of it when floor is below 1) must hold for every
-** move taken. Returns the shape reached. */
+** move taken. A shape that strays nowhere, nor out of the box, is not
+** drawn shorter: its ends keep their places along the source's median
+** within MVZDL_REACH_SLACK (the cost, which counts ink a pixel beyond the
+** outline, would pull a dot in to a speck that text sizes and the plain
+** style do not show); with holdReach, nor is any other. Returns the shape
+** reached. */
+#define MVZDL_REACH_SLACK 1.0 /* grid units */
+#define MVZDL_REACH_LOST 3.0  /* grid units lost at the ends that send a stroke to other types (MvzdlFitShape) */
 template <typename Ok>
 inline MvzdlStrokeShape
 MvzdlShapeRefine(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, StrokeType type, std::vector<int> *pts,
-                 Ok ok, double floor = 1.0, u16 head = 0, u16 tail = 0)
+                 Ok ok, double floor = 1.0, u16 head = 0, u16 tail = 0, bool holdReach = false)
 {
   const char *dirs = MvzdlDirections(type);
   auto directionsOk = [&](const std::vector<int> &q) {
@@ -981,6 +1043,14 @@ MvzdlShapeRefine(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, S
   };
   MvzdlStrokeShape cur = MvzdlScoreStroke(pen, t, stroke, type, *pts, head, tail);
   const size_t np = pts->size() / 2;
+  const bool keepReach = (holdReach || (!cur.strays() && cur.outside == 0)) && np > 0 && stroke < t.medians.size();
+  const std::vector<MvzdlPoint> &m = keepReach ? t.medians[stroke] : std::vector<MvzdlPoint>();
+  const double from = keepReach ? MvzdlAlong(m, (*pts)[0], (*pts)[1]) : 0,
+               to = keepReach ? MvzdlAlong(m, (*pts)[2 * np - 2], (*pts)[2 * np - 1]) : 0;
+  auto reaches = [&](const std::vector<int> &q) {
+    return !keepReach || (MvzdlAlong(m, q[0], q[1]) <= from + MVZDL_REACH_SLACK &&
+                          MvzdlAlong(m, q[2 * np - 2], q[2 * np - 1]) >= to - MVZDL_REACH_SLACK);
+  };
   /* the groups of points moved together: each point, each segment of a
   ** stroke of more than one, the whole stroke */
   std::vector<std::pair<size_t, size_t>> groups;
@@ -1002,7 +1072,7 @@ MvzdlShapeRefine(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, S
               q[2 * i] = (int)ClampCoordinateToZdlGrid(q[2 * i] + ddx);
               q[2 * i + 1] = (int)ClampCoordinateToZdlGrid(q[2 * i + 1] + ddy);
             }
-            if (!seen.insert(q).second || !directionsOk(q)) continue;
+            if (!seen.insert(q).second || !directionsOk(q) || !reaches(q)) continue;
             MvzdlStrokeShape s = MvzdlScoreStroke(pen, t, stroke, type, q, head, tail, cur.cost - 1e-9);
             if (s.cost < cur.cost - 1e-9 && ok(type, q, floor)) {
               cur = s;
@@ -1027,14 +1097,28 @@ MvzdlShapeRefine(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, S
 ** the brush: a vertical with a hook for the turns of the third stroke of
 ** 弓); and, while it strays still, each type of its class fitted to the
 ** median with twice the tolerance, and its type fitted to the median less
-** a share of its ends. Returns the shape kept, its ends' styles in st. */
+** a share of its ends. Returns the shape kept, its ends' styles in st.
+** With tried, every shape moved on the way that strays nowhere, keeps in
+** the box and keeps the centre line inside as ok asks is added to it: the
+** stroke check's views may prefer one (MvzdlChooseByViews). */
 template <typename Prepare, typename Ok>
 inline MvzdlStrokeShape
 MvzdlFitShape(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, MvzdlStroke *st,
               std::vector<MvzdlStroke> alternatives, Prepare prepare, Ok ok,
-              const std::vector<MvzdlPoint> *median = nullptr)
+              const std::vector<MvzdlPoint> *median = nullptr, std::vector<MvzdlStroke> *tried = nullptr)
 {
+  auto note = [&](const MvzdlStroke &c, const MvzdlStrokeShape &s, double floor) {
+    if (tried != nullptr && !s.strays() && s.outside == 0 && ok(c.type, c.pts, floor)) tried->push_back(c);
+  };
   const auto fivetype = strokeInfo[st->type].fivetype;
+  const std::vector<MvzdlStroke> fitted = alternatives; /* as fitted to the median, before any is moved */
+  /* where the median fit's ends lie along the source's median */
+  double reach[2] = {0, 0};
+  if (stroke < t.medians.size() && st->pts.size() >= 2) {
+    size_t np = st->pts.size() / 2;
+    reach[0] = MvzdlAlong(t.medians[stroke], st->pts[0], st->pts[1]);
+    reach[1] = MvzdlAlong(t.medians[stroke], st->pts[2 * np - 2], st->pts[2 * np - 1]);
+  }
   /* moved keeping the plain centre line inside; and only when it still
   ** strays, moved on with a cut head, a cut tail or both (a right-falling
   ** stroke that starts thin, a hook that ends square), and then keeping less
@@ -1059,6 +1143,7 @@ MvzdlFitShape(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, Mvzd
   };
   double kept;
   MvzdlStrokeShape best = refine(st, &kept);
+  note(*st, best, kept);
   for (MvzdlStroke &alt : alternatives) {
     if (!best.fault()) break;
     bool sameClass = strokeInfo[alt.type].fivetype == fivetype;
@@ -1066,6 +1151,7 @@ MvzdlFitShape(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, Mvzd
     prepare(&alt, nullptr);
     double floor;
     MvzdlStrokeShape s = refine(&alt, &floor);
+    note(alt, s, floor);
     /* one that strays no more, or keeps more of the centre line, or (of the
     ** class) costs less where neither strays */
     bool better = best.strays() ? !s.strays() || (sameClass && s.cost < best.cost - 1e-9)
@@ -1086,6 +1172,7 @@ MvzdlFitShape(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, Mvzd
     prepare(&alt, nullptr);
     double floor;
     MvzdlStrokeShape s = refine(&alt, &floor);
+    note(alt, s, floor);
     if (!s.strays() && ok(alt.type, alt.pts, floor)) {
       best = s;
       *st = alt;
@@ -1100,9 +1187,71 @@ MvzdlFitShape(MvzdlShapePen *pen, const MvzdlSourceShape &t, size_t stroke, Mvzd
     prepare(&alt, &part);
     double floor;
     MvzdlStrokeShape s = refine(&alt, &floor);
+    note(alt, s, floor);
     if (!s.strays() && ok(alt.type, alt.pts, floor)) {
       best = s;
       *st = alt;
+    }
+  }
+  /* last, a stroke whose shape is a hairline somewhere along the brush (a
+  ** hook that falls, which its builder folds into a sliver where it draws
+  ** one that rises; a level start walked as a curve), or that the moves
+  ** above drew shorter along the brush than the median fit had it (a
+  ** vertical for a falling dot, pulled in until it stopped straying): each
+  ** alternative as fitted, and each other type of its class fitted with
+  ** twice the tolerance, readied, that is no hairline as it stands (and,
+  ** for a shortened one, does not stray and is of its class), is moved the
+  ** same way, those of its class first, each group in the order of its
+  ** cost, and the first that then neither strays
+  ** nor is a hairline, keeps as much of the brush inked and reaches further
+  ** along it (for a hairline, loses no more than MVZDL_REACH_LOST) is
+  ** kept. The plain walk chose its type by fewer points, not by the
+  ** outline the type draws. */
+  auto across = [&](const MvzdlStroke &c) {
+    MvzdlShapeDrawStroke(pen, t.strokes.size(), c.type, c.pts, c.head, c.tail);
+    return MvzdlShapeAcross(pen, t, stroke);
+  };
+  auto lost = [&](const MvzdlStroke &c) { /* grid units of the median fit's reach lost at the ends */
+    const std::vector<MvzdlPoint> &m = t.medians[stroke];
+    size_t np = c.pts.size() / 2;
+    return std::max(0.0, MvzdlAlong(m, c.pts[0], c.pts[1]) - reach[0]) +
+           std::max(0.0, reach[1] - MvzdlAlong(m, c.pts[2 * np - 2], c.pts[2 * np - 1]));
+  };
+  MvzdlAcross now = across(*st);
+  const double shortened = stroke < t.medians.size() && !st->pts.empty() ? lost(*st) : 0;
+  const bool hair = now.measured && now.thin < MVZDL_THIN_LEAST;
+  if (hair || shortened > MVZDL_REACH_LOST) {
+    std::vector<MvzdlStroke> tries = fitted;
+    for (StrokeType type = 1; median != nullptr && type < ZDL_N_STROKE_TYPES; type++) {
+      MvzdlStroke alt;
+      bool tried = false;
+      for (const MvzdlStroke &f : fitted) tried = tried || f.type == type;
+      if (!tried && strokeInfo[type].fivetype == fivetype && MvzdlFitMedian(*median, &alt, type, nullptr, 2.0))
+        tries.push_back(alt);
+    }
+    std::vector<std::pair<double, size_t>> order;
+    for (size_t k = 0; k < tries.size(); k++) {
+      prepare(&tries[k], nullptr);
+      MvzdlStrokeShape s0 = MvzdlScoreStroke(pen, t, stroke, tries[k].type, tries[k].pts);
+      MvzdlAcross a0 = MvzdlShapeAcross(pen, t, stroke);
+      /* the stroke's class first; another only for a hairline */
+      bool other = strokeInfo[tries[k].type].fivetype != fivetype;
+      if ((hair || !s0.strays()) && (hair || !other) && a0.measured && a0.thin >= MVZDL_THIN_LEAST)
+        order.push_back({s0.cost + (other ? 1e12 : 0), k});
+    }
+    std::stable_sort(order.begin(), order.end());
+    for (auto &o : order) {
+      MvzdlStroke alt = tries[o.second];
+      double floor;
+      MvzdlStrokeShape s = refine(&alt, &floor);
+      note(alt, s, floor);
+      if (s.strays() || !ok(alt.type, alt.pts, floor)) continue;
+      if (lost(alt) > (hair ? std::max(shortened, MVZDL_REACH_LOST) : shortened - 1)) continue;
+      MvzdlAcross a = across(alt);
+      if (!a.measured || a.thin < MVZDL_THIN_LEAST || a.inked < now.inked - 0.1) continue;
+      best = s;
+      *st = alt;
+      break;
     }
   }
   return best;
@@ -1238,12 +1387,15 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
       drawAll(i);
       /* only the stray ink of these shapes is compared */
       MvzdlStrokeShape cur = MvzdlScoreStroke(pen, src, i, st.type, st.pts, st.head, st.tail, HUGE_VAL, true);
+      /* nor to a hairline, where it is none */
+      const bool curThin = MvzdlShapeAcross(pen, src, i).thin < MVZDL_THIN_LEAST;
       MvzdlLeak curLeak = leakWith();
       auto consider = [&](StrokeType t, const std::vector<int> &q, u16 head, u16 tail) {
         MvzdlStrokeShape s = MvzdlScoreStroke(pen, src, i, t, q, head, tail, HUGE_VAL, true);
         if (s.strays() && s.stray > cur.stray) return false;
         MvzdlLeak l = leakWith(curLeak.open); /* it must leave fewer open */
         if (l.open >= curLeak.open || !ok(i, t, q, 1.0)) return false;
+        if (!curThin && MvzdlShapeAcross(pen, src, i).thin < MVZDL_THIN_LEAST) return false;
         cur = s;
         curLeak = l;
         st.type = t;
@@ -1291,10 +1443,10 @@ MvzdlCloseEnclosures(MvzdlShapePen *pen, const MvzdlSourceShape &src, std::vecto
 
 /* Drops each component of c whose strokes, drawn from the component's own
 ** description in the box it is placed in, make c's shape worse than c's own
-** strokes do: a stroke at fault (straying or short) that c's own is not, or
-** more of c's enclosures left open. A component within the residual can
-** still miss a join or cross a neighbour. The components' descriptions must
-** be in the loaded store. */
+** strokes do: a stroke at fault (straying or short) or a hairline (see
+** MvzdlFitShape) that c's own is not, or more of c's enclosures left open. A
+** component within the residual can still miss a join or cross a
+** neighbour. The components' descriptions must be in the loaded store. */
 inline void
 MvzdlKeepComponentsInShape(FT_Library lib, MvzdlShapePen *pen, const MvzdlSource &source, MvzdlChar *c)
 {
@@ -1315,7 +1467,8 @@ MvzdlKeepComponentsInShape(FT_Library lib, MvzdlShapePen *pen, const MvzdlSource
   auto worse = [&](const MvzdlCharShape &w, size_t first, size_t count) {
     if (w.openEnclosures > own.openEnclosures) return true;
     for (size_t i = first; i < first + count; i++)
-      if ((w.strokes[i].strays() && !own.strokes[i].strays()) || (w.strokes[i].lacks() && !own.strokes[i].lacks()))
+      if ((w.strokes[i].strays() && !own.strokes[i].strays()) || (w.strokes[i].lacks() && !own.strokes[i].lacks()) ||
+          (w.strokes[i].hairline() && !own.strokes[i].hairline()))
         return true;
     return false;
   };

@@ -180,7 +180,12 @@ CalculateStrokeRadii(i32 *radius, const i16 *radiusFactor, MVXYi glyphWidth, siz
 {
   i64 pc = strokeCountPercentage(strokeCount);
   i64 h = (((i64)glyphWidth * radiusFactor[0]) >> 4) * pc / 100;
-  h &= ~(i64)63; /* whole pixels: a horizontal's edge falls on a pixel row */
+  /* whole pixels, so that a horizontal's edge falls on a pixel row, the
+  ** nearest whole pixel: cutting 2.8 pixels down to 2 drew the horizontals
+  ** of a character in the stroking box a sixth as thick as its verticals,
+  ** and the bottom of 国 or 回 looked open; a radius under half a pixel
+  ** stays at its least below */
+  h = (h + 32) & ~(i64)63;
   if (!antialias) h += 1;
   if (h < 32) h = 32;
   i64 v = (((i64)glyphWidth * radiusFactor[1]) >> 4) * pc / 100;
