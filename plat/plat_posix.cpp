@@ -738,7 +738,9 @@ plat_replace_begin(const char *path, int newMode, PlatReplace *r)
   ** path be. */
   std::string dir = folderOf(target), base = nameOf(target), stem = saveStem(target);
   r->dirFd = openFolder(dir.c_str());
-  r->givenDirFd = target == path ? dup(r->dirFd) : openFolder(folderOf(path).c_str());
+  /* the first failure's reason is the one told (a dup of no folder would
+  ** say "bad descriptor" in place of "no such folder") */
+  if (r->dirFd >= 0) r->givenDirFd = target == path ? dup(r->dirFd) : openFolder(folderOf(path).c_str());
   if (r->dirFd < 0 || r->givenDirFd < 0) {
     r->sysErr = errno;
     endReplace(r);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -241,6 +242,26 @@ TEST(PlatFiles, ReplaceInStepsAndWhatADeadWriterLeaves)
   int entries = 0;
   plat_dir_list(d.c_str(), [](const char *, MVBool, void *n) { ++*(int *)n; return 1; }, &entries);
   EXPECT_EQ(entries, 1);
+}
+
+/* A replace whose folder cannot be reached says why in the system's own
+** words: no such folder, or a file where the folder should be. */
+TEST(PlatFiles, ReplaceInAFolderThatIsNotThereSaysWhy)
+{
+  std::string d = MvTestDir("replace-nofolder");
+  MvTestWriteFile(d + "/plain", "x");
+  const struct {
+    std::string path;
+    int err;
+  } cases[] = {{d + "/missing/out.txt", ENOENT}, {d + "/plain/out.txt", ENOTDIR}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    PlatReplace r;
+    EXPECT_EQ(plat_replace_begin(c.path.c_str(), -1, &r), MV_ERR_FNF);
+    EXPECT_EQ(r.sysErr, c.err);
+    EXPECT_EQ(r.fd, -1);
+    EXPECT_EQ(plat_file_replace(c.path.c_str(), "x", 1), MV_ERR_FNF);
+  }
 }
 
 TEST(PlatLaunch, RefusesProgramsAndUnknownSchemes)
