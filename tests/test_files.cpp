@@ -1105,6 +1105,31 @@ TEST_F(FilesTest, ADroppedFileOpensUnderItsWholeName)
   EXPECT_EQ(MvTestNextReport(), "");
 }
 
+/* A dropped name, or one opened without editing, is a name and nothing
+** else: a double quote in it does not end it, "#" after ".mirvak" names no
+** anchor, and a "%" is no escape. */
+TEST_F(FilesTest, ADroppedNameIsReadAsItStands)
+{
+  const std::string names[] = {"say\"hi.txt", "notes.mirvak#1", "100%41.txt"};
+  int k = 0;
+  for (const std::string &n : names) {
+    SCOPED_TRACE(n);
+    std::string p = dir + "/" + n, text = "file " + std::to_string(k++) + "\n";
+    MvTestWriteFile(p, text);
+    DoDropFiles(QiangOSWin(q), p.c_str());
+    Wenjian *w = FindAndEnlargeFileWindow(p.c_str(), 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Text(w), text);
+    EXPECT_EQ(MvTestNextReport(), "");
+    VVCloseAllNoSave(q);
+    Wenjian *o = OpenFileWindowWithoutEditing(nullptr, p.c_str(), D, ROW_ANY, FF_UNKNOWN);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(Text(o), text);
+    EXPECT_EQ(MvTestNextReport(), "");
+    VVCloseAllNoSave(q);
+  }
+}
+
 TEST_F(FilesTest, UntitledAndRelativeNamesNeedTheSaveDialog)
 {
   Wenjian *u = OpenFile("Untitled");

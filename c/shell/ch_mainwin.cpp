@@ -300,12 +300,14 @@ DoDropFiles(PlatWindow *win, const char *paths)
     if (end == std::string::npos) end = all.size();
     std::string one = all.substr(start, end - start);
     if (!one.empty()) {
-      /* the name is the command's argument as it stands: parsed as a
-      ** command's text it would split at blanks and be cut at the text's
-      ** limit */
+      /* the name is the command's argument whole: parsed as a command's
+      ** text it would split at blanks and be cut at the text's limit; a
+      ** name the argument cannot carry as it stands (a double quote, which
+      ** ends it, or ".mirvak#", read as an anchor) goes escaped */
+      std::string arg = FileCommandArgument(one.c_str());
       MirvakCommand c;
       InitializeMirvakCommand(&c, UU_FILE);
-      AddMirvakCommandArg(&c, one.c_str());
+      AddMirvakCommandArg(&c, arg.c_str());
       ShellFeatures()->newWindowForParsedCommand(nullptr, -3, &c);
     }
     start = end + 1;

@@ -775,7 +775,8 @@ OpenFileWindowWithoutEditing(MirvakEvent *e, const char *fileName, Disco *d, MVR
   MirvakCommand c;
   InitializeMirvakCommand(&c, UU_FILE);
   c.event = e;
-  AddMirvakCommandArg(&c, fileName);
+  std::string arg = FileCommandArgument(fileName); /* a name holding a quote, escaped */
+  AddMirvakCommandArg(&c, arg.c_str());
   char charset[40];
   if (ff != FF_UNKNOWN && FFShortName(ff) != nullptr) {
     snprintf(charset, sizeof charset, "charset=\"%s\"", FFShortName(ff));
