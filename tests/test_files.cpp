@@ -1094,6 +1094,42 @@ TEST_F(FilesTest, AFileOfAnyPathTheOSTakesOpensEveryWay)
 
 /* A dropped file opens under its whole name, blanks and all: the name was
 ** parsed as a command's text, which split it at its blanks. */
+/* A file button (a search result's, "f|" and the file's argument) pressed
+** opens its file whatever the length of the line: the look-up read at most
+** 3,000 bytes of it, so the argument of a long path, or of a shorter one
+** whose bytes are not UTF-8 and go escaped at three bytes each, was cut and
+** "File not found" said of a name that was never there. */
+TEST_F(FilesTest, AFileButtonOpensAFileOfAnyPathLength)
+{
+  std::string deep = dir + "/deep";
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  deep = MvTestFileAtPathOfLength(deep, 4095, "deep\n");
+  ASSERT_EQ(deep.size(), 4095u);
+  std::string bytes = dir;
+  for (int k = 0; k < 6; k++) {
+    bytes += "/" + std::string(200, '\xFF');
+    ASSERT_EQ(mkdir(bytes.c_str(), 0700), 0);
+  }
+  bytes += "/notes.txt";
+  MvTestWriteFile(bytes, "bytes\n");
+  for (const std::string &path : {deep, bytes}) {
+    SCOPED_TRACE(path.size());
+    std::string arg = FileCommandArgument(path.c_str());
+    ASSERT_GT(arg.size(), 3000u);
+    Wenjian *page = OpenFile("Untitled");
+    ASSERT_NE(page, nullptr);
+    WjAppendStr(page, ("\xEE\xBF\xBF" "f|\"" + arg + "\" [0-3]:\nfound\n").c_str());
+    VVSetCurrent(WjVindo(page));
+    WjSetHighlightRange(page, 0, 5); /* the button, as a click selects it */
+    LookupSelection(nullptr);
+    EXPECT_EQ(MvTestNextReport(), "");
+    Wenjian *w = FindAndEnlargeFileWindow(path.c_str(), 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Text(w), path == deep ? "deep\n" : "bytes\n");
+    VVCloseAllNoSave(q);
+  }
+}
+
 TEST_F(FilesTest, ADroppedFileOpensUnderItsWholeName)
 {
   std::string a = dir + "/my notes.txt", b = dir + "/two words.txt";

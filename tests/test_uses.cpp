@@ -76,16 +76,19 @@ TEST(UsesParse, LimitsAndRecordsOfTheirOwn)
   ASSERT_EQ(c.argC, 12);
   EXPECT_STREQ(c.argV[11], "12");
 
-  /* 4,000 bytes keep 3,000; a cut inside a character keeps the whole ones */
-  std::string ascii = "zi " + std::string(3997, 'a');
+  /* a longer text keeps its first MIRVAK_COMMAND_TEXT_MAX bytes; a cut
+  ** inside a character keeps the whole ones */
+  const size_t most = MIRVAK_COMMAND_TEXT_MAX;
+  std::string ascii = "zi " + std::string(most + 997, 'a');
   InitializeMirvakCommand(&c, UU_BLANK);
   UUParseCommand(&c, ascii.c_str());
-  EXPECT_EQ(strlen(c.argV[0]), 2997u);
-  std::string han = "zi  ";
-  while (han.size() < 4000) han += "中";
+  EXPECT_EQ(strlen(c.argV[0]), most - 3);
+  std::string han = (most - 3) % 3 == 0 ? "zi  " : "zi "; /* the limit falls inside a character */
+  size_t room = most - han.size();
+  while (han.size() < most + 1000) han += "中";
   InitializeMirvakCommand(&c, UU_BLANK);
   UUParseCommand(&c, han.c_str());
-  EXPECT_EQ(strlen(c.argV[0]), 2994u);
+  EXPECT_EQ(strlen(c.argV[0]), room / 3 * 3);
 
   /* a second parse does not change the first record's arguments */
   MirvakCommand d;

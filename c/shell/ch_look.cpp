@@ -31,6 +31,9 @@
 
 #define LOOK_TEXT_MAX 2990
 #define LOOK_TAG_MAX (MV_PATH_MAX + 4096) /* bytes of a tag: a link to any path and its other attributes */
+/* bytes of a button's line: a file button's argument is a path as long as
+** the OS allows, escaped at up to three bytes a byte (FileCommandArgument) */
+#define LOOK_BUTTON_MAX (3 * MV_PATH_MAX + 4096)
 
 std::string
 StacksToLookupText(const char *text, MVBool *clone)
@@ -152,6 +155,13 @@ LookupOrPronounceSelection(MirvakEvent *e, MVBool pronounce)
   WjPos keep = WjGetPos(w);
   if (WjSetPos(w, start) != MV_OK) return;
   int n = WjReadChompLine(w, text.data(), (int)text.size());
+  if (n > 0 && (size_t)n + 1 >= text.size() && IsTriangleButton(text.c_str())) {
+    /* a button's line longer than that is read whole: cut, it would name
+    ** another file */
+    text.assign(LOOK_BUTTON_MAX, 0);
+    WjSetPos(w, start);
+    n = WjReadChompLine(w, text.data(), (int)text.size());
+  }
   WjSetPos(w, keep);
   if (n <= 0 || text[0] == 0) return;
   text.resize(strlen(text.c_str()));

@@ -121,7 +121,9 @@ typedef int32_t UUsageNum;
 #define UU_TABLE_MAX 128
 
 #define MIRVAK_COMMAND_MAX_ARGS 12
-#define MIRVAK_COMMAND_TEXT_MAX 3000 /* bytes of command text kept by a parse */
+/* bytes of command text kept by a parse: a file button's line holds a path
+** as long as Linux allows, escaped at up to three bytes a byte */
+#define MIRVAK_COMMAND_TEXT_MAX (3 * 4096 + 4096)
 
 /* A parsed command. Parsed arguments point into the record's own text, so a
 ** later parse of another record cannot change them; arguments added with
