@@ -1614,6 +1614,7 @@ char *
 plat_fit_message(const char *text, int maxWidth, int maxLines, PlatTextWidthFn width, void *data)
 {
   if (maxLines < 1) maxLines = 1;
+  if (maxWidth < 1) maxWidth = 1; /* the rows a line takes are counted by dividing by it */
   std::vector<std::string> lines;
   std::vector<long> rows; /* the rows each line takes, wrapped at maxWidth */
   std::string all = text != nullptr ? text : "";

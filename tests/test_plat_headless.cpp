@@ -2,6 +2,7 @@
 ** end. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -855,6 +856,12 @@ TEST(PlatFitMessage, LongPathsAndManyLinesGiveUpTheirMiddles)
     EXPECT_NE(l.find(ell), std::string::npos) << l;
     EXPECT_LE(8 * (l.size() - ell.size() + 1), 800u + 8 * 24) << l; /* the path a row, the words beside it */
   }
+  /* no room at all (a screen narrower than the box's margins): the text
+  ** gives way to "…" as far as it must, and nothing divides by the width */
+  fit = plat_fit_message(("File not found:\n" + path + "\nmore\nand more").c_str(), 0, 3, EightPixelsAByte, nullptr);
+  ASSERT_NE(fit, nullptr);
+  EXPECT_LE(std::count(fit, fit + strlen(fit), '\n'), 2) << fit;
+  free(fit);
   /* a short message is left as it is */
   fit = plat_fit_message("File not found:\n/tmp/a.txt", 800, 20, EightPixelsAByte, nullptr);
   EXPECT_STREQ(fit, "File not found:\n/tmp/a.txt");
