@@ -2573,6 +2573,7 @@ static gboolean
 onFormKey(GtkWidget *d, GdkEventKey *e, gpointer)
 {
   if (e->keyval != GDK_KEY_Return && e->keyval != GDK_KEY_KP_Enter && e->keyval != GDK_KEY_ISO_Enter) return FALSE;
+  if (g_object_get_data(G_OBJECT(d), heirKey) != nullptr) return FALSE; /* answered: the heir's */
   GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(d));
   if (focus != nullptr && GTK_IS_BUTTON(focus) &&
       gtk_dialog_get_response_for_widget(GTK_DIALOG(d), focus) == GTK_RESPONSE_CANCEL)
@@ -2652,6 +2653,11 @@ plat_gtk_form_choose(PlatWindow *owner, MVBool placed, i32 screenX, i32 screenY,
     if (*value < 0) *value = 0;
     if (check) *checkbox = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check)) ? 1 : 0;
   }
+  /* answered, the form stays up a moment, and the keys typed meanwhile are
+  ** its owner's (onFormKey passes them on): nothing may answer it again
+  ** into answeredWith, which ends here */
+  g_signal_handlers_disconnect_by_func(d, (gpointer)onFormResponse, &answeredWith);
+  g_signal_handlers_disconnect_by_func(d, (gpointer)onFormKey, nullptr);
   plat_gtk_retire_box(d, owner);
   return accepted;
 }

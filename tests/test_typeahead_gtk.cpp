@@ -196,6 +196,23 @@ TEST_F(TypeAheadGtk, AKeyTypedToAQuestionAnAnswerOpensIsTheQuestions)
   EXPECT_EQ(answer, (MVKey)'n');
 }
 
+/* The desktop's form of choices, answered by Return: a Return typed right
+** after the answer is the document's, as every key after it. Once the form,
+** kept up a moment after its answer, took that Return for a second answer
+** of its own, written into the record of a choice that had ended. */
+TEST_F(TypeAheadGtk, AReturnRightAfterTheFormsAnswerGoesToItsOwner)
+{
+  Typing t{"Pick a test choice", "key --delay 0 Return x Return y"};
+  const char *const names[] = {"one", "two"};
+  int value = 1;
+  u32 mods = 0;
+  MVStatus st = MV_ERROR;
+  Expect(&t, [&] { st = plat_form_choose(QiangOSWin(q), 0, 0, "Pick a test choice", names, 2, &value, nullptr,
+                                         nullptr, &mods); }, "x\ny");
+  EXPECT_EQ(st, MV_OK);
+  EXPECT_EQ(value, 1);
+}
+
 /* The desktop's file chooser saving a file: a name typed, Return at once,
 ** and on into the document. */
 TEST_F(TypeAheadGtk, AReturnRightAfterTheNameSavesAndTheKeysAfterGoToTheOwner)
