@@ -224,9 +224,9 @@ TEST_F(Font, EscapedPathsRoundTrip)
     const char *in, *escaped;
   } cases[] = {
       {"/f/100%.ttf", "/f/100%25.ttf"},
-      {"/f/a\nb.ttf", "/f/a%0ab.ttf"},
+      {"/f/a\nb.ttf", "/f/a%0Ab.ttf"},
       {"/f/\xE4\xB8\xAD.ttf", "/f/\xE4\xB8\xAD.ttf"},
-      {"/f/\xFF.ttf", "/f/%ff.ttf"},
+      {"/f/\xFF.ttf", "/f/%FF.ttf"},
   };
   for (auto &c : cases) {
     /* set through the escaped form, read back both ways */
@@ -240,6 +240,10 @@ TEST_F(Font, EscapedPathsRoundTrip)
   EXPECT_STREQ(MirvakFreetypePathHanzi(), "/f/x.ttc");
   ASSERT_EQ(GetMirvakFreetypeNameHanzi(buf, sizeof buf), MV_OK);
   EXPECT_STREQ(buf, "/f/x.ttc%00AR PL UMing CN");
+  /* options written with lower-case escapes read as before */
+  EXPECT_EQ(SetMirvakFreetypeNameHanzi("/f/%ff%0a.ttf"), MV_OK);
+  EXPECT_STREQ(MirvakFreetypePathHanzi(), "/f/\xFF\n.ttf");
+  EXPECT_EQ(SetMirvakFreetypeNameHanzi("/f/x.ttc%00AR PL UMing CN"), MV_OK);
   for (const char *bad : {"/f/%zz", "/f/%4", "/a%00b%00c"}) EXPECT_EQ(SetMirvakFreetypeNameHanzi(bad), MV_NOT_OK) << bad;
   EXPECT_EQ(SetMirvakFreetypeNameHanzi(std::string(513, 'a').c_str()), MV_NOT_OK);
   EXPECT_STREQ(MirvakFreetypePathHanzi(), "/f/x.ttc");

@@ -488,8 +488,8 @@ findGlyph(MirvakFreetypeInfo *fi, ZiNum zin, MVXYi rowhi, i32 kind, MVBool smoot
   MVStatus st = renderGlyph(fi, zin, rowhi, kind, smooth, alpha, beta, xScale, &g);
   /* a glyph narrowed to a width that still stands past it (the hinting
   ** moved an edge out, or smoothing spread it over one more column) is
-  ** narrowed further, so that no side of it is cut off; only the glyph that
-  ** fits is kept */
+  ** narrowed further, so that no side of it is cut off; after four tries
+  ** the narrowest one made is kept, fitting or not */
   for (int tries = 0; st == MV_OK && fitWidth > 0 && g->bm.width > fitWidth && tries < 4; tries++) {
     FT_Fixed less = (FT_Fixed)((i64)xScale * fitWidth / g->bm.width);
     xScale = std::min(less, xScale - 0x10000 / 64);
@@ -773,79 +773,36 @@ MirvakFreetypePathHanzi(void)
 
 /* ---- Escaped paths ------------------------------------------------------- */
 
-/* Appends the escaped form of s to out (at *n); 0 when it does not fit. */
-static MVBool
-escapeInto(const char *s, char *out, size_t size, size_t *n)
-{
-  static const char hex[] = "0123456789abcdef";
-  const uc *p = (const uc *)s;
-  while (*p) {
-    int len = 1;
-    ZiNum z = ZiNumberLen((const char *)p, &len);
-    MVBool escape = z == ZI_BAD || !ZinIsLegal(z) || ZinIsNoncharacter(z) || z == '\n' || z == '\r' || z == '%';
-    for (int i = 0; i < len; i++) {
-      if (escape) {
-        if (*n + 3 >= size) return 0;
-        out[(*n)++] = '%';
-        out[(*n)++] = hex[p[i] >> 4];
-        out[(*n)++] = hex[p[i] & 15];
-      } else {
-        if (*n + 1 >= size) return 0;
-        out[(*n)++] = (char)p[i];
-      }
-    }
-    p += len;
-  }
-  out[*n] = 0;
-  return 1;
-}
-
+/* The path and, after an escaped zero byte, the family, as one line of the
+** options (EscapeBytes); MV_NOT_OK when it does not fit buf. */
 static MVStatus
 getEscaped(const char *path, const char *family, char *buf, size_t size)
 {
-  size_t n = 0;
   if (buf == nullptr || size == 0) return MV_NOT_OK;
-  buf[0] = 0;
-  MVBool ok = escapeInto(path, buf, size, &n);
-  if (ok && family[0] != 0) {
-    ok = n + 3 < size;
-    if (ok) {
-      memcpy(buf + n, "%00", 4);
-      n += 3;
-      ok = escapeInto(family, buf, size, &n);
-    }
+  std::string bytes = path;
+  if (family[0] != 0) bytes.append(1, '\0').append(family);
+  std::string e = EscapeBytes(bytes, nullptr);
+  if (e.size() >= size) {
+    buf[0] = 0;
+    return MV_NOT_OK;
   }
-  if (!ok) buf[0] = 0;
-  return ok ? MV_OK : MV_NOT_OK;
+  memcpy(buf, e.c_str(), e.size() + 1);
+  return MV_OK;
 }
 
 /* Unescapes s into path and family (split at an escaped zero byte). */
 static MVStatus
 setEscaped(const char *s, char *path, char *family)
 {
-  char bytes[MV_FONT_PATH_MAX + MV_FONT_FAMILY_MAX + 1];
-  size_t n = 0;
-  if (s == nullptr) return MV_NOT_OK;
-  for (const char *p = s; *p; p++) {
-    int c = (uc)*p;
-    if (c == '%') {
-      int hi = HexDigitValue(p[1]), lo = hi >= 0 ? HexDigitValue(p[2]) : -1;
-      if (hi < 0 || lo < 0) return MV_NOT_OK;
-      c = hi * 16 + lo;
-      p += 2;
-    }
-    if (n + 1 >= sizeof bytes) return MV_NOT_OK;
-    bytes[n++] = (char)c;
-  }
-  bytes[n] = 0;
+  std::string bytes;
+  if (s == nullptr || !UnescapeBytes(s, &bytes)) return MV_NOT_OK;
   /* the path, then at most one zero byte and the family */
-  size_t pathLen = strlen(bytes);
-  const char *fam = pathLen < n ? bytes + pathLen + 1 : "";
-  size_t famLen = strlen(fam);
-  if (pathLen < n && pathLen + 1 + famLen != n) return MV_NOT_OK;
-  if (pathLen >= MV_FONT_PATH_MAX || famLen >= MV_FONT_FAMILY_MAX) return MV_NOT_OK;
-  memcpy(path, bytes, pathLen + 1);
-  snprintf(family, MV_FONT_FAMILY_MAX, "%s", fam);
+  size_t zero = bytes.find('\0');
+  std::string p = bytes.substr(0, zero), fam = zero == std::string::npos ? "" : bytes.substr(zero + 1);
+  if (fam.find('\0') != std::string::npos) return MV_NOT_OK;
+  if (p.size() >= MV_FONT_PATH_MAX || fam.size() >= MV_FONT_FAMILY_MAX) return MV_NOT_OK;
+  memcpy(path, p.c_str(), p.size() + 1);
+  memcpy(family, fam.c_str(), fam.size() + 1);
   return MV_OK;
 }
 
