@@ -512,7 +512,8 @@ readUnihan(const std::string &dir, std::map<ZiNum, Han> *hans, long *skipped)
   ** (迹 jī, 绩 jī, 啥 shà, 甸 diān, 脊 jí; 甚 shén from 甚么, now written
   ** 什么): where the 2013 standard dictionary describes a character that
   ** stands for itself in simple forms, a counted reading it no longer lists
-  ** is not put first, and the standard's readings come before kMandarin's.
+  ** is left out of the counted order, and where one was, the standard's
+  ** readings come before kMandarin's (elsewhere kMandarin's come first).
   ** A character that is the full form of another (著 for 着, 於 for 于) keeps
   ** the readings its simple form took over, which the standard gives only
   ** there. */
