@@ -391,9 +391,21 @@ keyTarget(PlatWindow *win)
   return to;
 }
 
+/* Keys that came to the program's windows since a pop-up menu closed, until
+** its choice is posted (plat_gtk_menu_popup_settled): GTK gives the choice
+** only after it has closed the menu, and the keys the user typed after the
+** click or Return that made it, which GTK may hand out before the menu's
+** loop has ended, must act after it. Copies, in order. */
+static MVBool popupClosing;
+static std::vector<GdkEvent *> keysAfterPopup;
+
 static gboolean
 onKey(GtkWidget *w, GdkEventKey *ev, gpointer data)
 {
+  if (popupClosing) {
+    keysAfterPopup.push_back(gdk_event_copy((GdkEvent *)ev));
+    return TRUE;
+  }
   if (ev->type == GDK_KEY_PRESS) syncHeldKeys(w);
   PlatWindow *win = keyTarget((PlatWindow *)data);
   GtkWin *g = gw(win);
@@ -2282,6 +2294,7 @@ static void
 onMenuDone(GtkMenuShell *, gpointer data)
 {
   ((MenuWait *)data)->done = 1;
+  popupClosing = 1; /* until the choice is posted */
   plat_post_message(nullptr, PM_NONE, 0, 0, nullptr); /* ends the wait in plat_get_message */
 }
 
@@ -2379,6 +2392,20 @@ plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, 
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   gtk_widget_destroy(menu);
   return w.chosen;
+}
+
+void
+plat_gtk_menu_popup_settled(void)
+{
+  popupClosing = 0;
+  std::vector<GdkEvent *> held;
+  held.swap(keysAfterPopup);
+  /* as if they came now: GTK sends each to its window, whose handler takes
+  ** it (or leaves it to GTK, Alt+letter to the bar) */
+  for (GdkEvent *ev : held) {
+    gtk_main_do_event(ev);
+    gdk_event_free(ev);
+  }
 }
 
 /* ---- Menu bars: GTK's mirror of the model in plat_menu.cpp ------------------- */

@@ -274,7 +274,12 @@ void plat_gtk_menu_node_changed(PlatWindow *win, PlatMenuNode &node);
 void plat_gtk_menu_node_refill(PlatWindow *win, PlatMenuNode &node);
 
 /* GTK's menus, form dialog and file chooser (plat_gtk.cpp). */
+/* Shows the pop-up menu and returns the command chosen (0: none). Keys typed
+** once the menu has closed are held from then on, to follow the choice:
+** plat_gtk_menu_popup_settled hands them on, in order, once the caller has
+** posted the choice. */
 u32 plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, i32 width);
+void plat_gtk_menu_popup_settled(void);
 int plat_gtk_form_choose(PlatWindow *owner, MVBool placed, i32 screenX, i32 screenY, const char *title,
                          const char *const *names, int count, int *value,
                          const char *checkboxLabel, MVBool *checkbox, u32 *mods);
