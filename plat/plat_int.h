@@ -288,5 +288,9 @@ MVStatus plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *
 /* Takes a dialog of GTK's (a GtkWidget) away once it has been answered: the
 ** keys the user typed after the answer go to owner, as the focus does. */
 void plat_gtk_retire_box(void *dialog, PlatWindow *owner);
+/* A dialog of GTK's that GTK runs and destroys itself as it answers (the
+** print dialog), over owner: the keys typed after a button of it was pressed
+** or after its answer go to owner, in order, as for the program's boxes. */
+void plat_gtk_keys_follow_answer(void *dialog, PlatWindow *owner);
 
 #endif /* PLAT_INT_H */
