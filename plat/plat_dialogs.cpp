@@ -113,8 +113,10 @@ plat_menu_popup_wide(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y,
   if (chosen != 0 && !menuOffers(items, chosen)) chosen = 0; /* grayed or absent: no choice */
   if (chosen != 0 && post) {
     plat_post_choice(owner, chosen);
-    return 0;
+    chosen = 0;
   }
+  /* the keys typed since the menu closed come after the choice */
+  if (plat_backend() == PLAT_BACKEND_GTK) plat_gtk_menu_popup_settled();
   return chosen;
 }
 

@@ -391,9 +391,21 @@ keyTarget(PlatWindow *win)
   return to;
 }
 
+/* Keys that came to the program's windows since a pop-up menu closed, until
+** its choice is posted (plat_gtk_menu_popup_settled): GTK gives the choice
+** only after it has closed the menu, and the keys the user typed after the
+** click or Return that made it, which GTK may hand out before the menu's
+** loop has ended, must act after it. Copies, in order. */
+static MVBool popupClosing;
+static std::vector<GdkEvent *> keysAfterPopup;
+
 static gboolean
 onKey(GtkWidget *w, GdkEventKey *ev, gpointer data)
 {
+  if (popupClosing) {
+    keysAfterPopup.push_back(gdk_event_copy((GdkEvent *)ev));
+    return TRUE;
+  }
   if (ev->type == GDK_KEY_PRESS) syncHeldKeys(w);
   PlatWindow *win = keyTarget((PlatWindow *)data);
   GtkWin *g = gw(win);
@@ -1793,6 +1805,108 @@ plat_gtk_retire_box(void *dialog, PlatWindow *owner)
   retireToplevel(GTK_WIDGET(dialog), plat_window_exists(owner) ? owner : nullptr);
 }
 
+/* ---- A dialog that GTK runs and destroys as it answers ----
+**
+** GTK's print operation runs its dialog itself and destroys it in its own
+** handler of the answer, at once: keys the user typed after the Return that
+** answered, which the X server sent to the dialog while it had the focus,
+** would come to a window destroyed and be lost. So, before GTK's handler
+** runs, the focus moves to the owner, where every later key comes, and a
+** round trip brings every key sent to the dialog before that move into the
+** program; those are handed to the owner then and there, ahead of the
+** events that came after them, which keep their turn. Nothing waits for a
+** clock: the server's order of events is the order the keys are taken in.
+** As for the program's boxes, keys typed while a button pressed from the
+** keyboard is about to act are held, and go after the answer. */
+static const char *const followKey = "mirvak-answer-follow";
+
+/* The window that takes the keys after the answer: the owner while it
+** lives, else the one with the keyboard. */
+static PlatWindow *
+followingWindow(BoxWait *w)
+{
+  return w->owner != nullptr && plat_window_exists(w->owner) && live(w->owner) != nullptr ? w->owner : keyHolder();
+}
+
+static void
+onFollowedDestroy(GtkWidget *d, gpointer data)
+{
+  BoxWait *w = (BoxWait *)data;
+  /* held as a button acted, when GTK took the dialog away unanswered */
+  PlatWindow *to = followingWindow(w);
+  if (to != nullptr) releaseHeld(w, to);
+  stopSettling(&w->hold);
+  for (GdkEvent *ev : w->hold.held) gdk_event_free(ev);
+  unwatchAnswerButtons(d, w);
+  g_signal_handlers_disconnect_by_data(d, w);
+  g_object_set_data(G_OBJECT(d), holdKey, nullptr);
+  g_object_set_data(G_OBJECT(d), followKey, nullptr);
+  delete w;
+}
+
+/* Hands the keys the server sent to the top-level window box before the
+** focus left it (and that GDK has not handed out yet) to its heir; every
+** other event waits, in its order, for GDK's own turn. */
+static void
+takeKeysInFlight(GtkWidget *box)
+{
+  GdkDisplay *display = gtk_widget_get_display(box);
+  std::vector<GdkEvent *> later;
+  for (GdkEvent *ev; (ev = gdk_display_get_event(display)) != nullptr;) {
+    GtkWidget *to = gtk_get_event_widget(ev);
+    if ((ev->type == GDK_KEY_PRESS || ev->type == GDK_KEY_RELEASE) && to != nullptr &&
+        gtk_widget_get_toplevel(to) == box) {
+      onKeyForHeir(box, &ev->key, nullptr);
+      gdk_event_free(ev);
+    } else {
+      later.push_back(ev);
+    }
+  }
+  for (GdkEvent *ev : later) {
+    gdk_display_put_event(display, ev);
+    gdk_event_free(ev);
+  }
+}
+
+static void
+onFollowedResponse(GtkDialog *d, gint response, gpointer data)
+{
+  BoxWait *w = (BoxWait *)data;
+  if (w->done) return;
+  w->done = 1;
+  w->response = response;
+  GtkWidget *box = GTK_WIDGET(d);
+  PlatWindow *to = followingWindow(w);
+  keysGoToHeir(box, to);
+  releaseHeld(w, to);
+  GdkWindow *gdkWin = gtk_widget_get_window(box);
+  GdkDisplay *display = gdkWin != nullptr ? gdk_window_get_display(gdkWin) : nullptr;
+  if (displayLost || display == nullptr || !GDK_IS_X11_DISPLAY(display) || plat_core_session_ending()) return;
+  Display *dpy = GDK_DISPLAY_XDISPLAY(display);
+  MVBool focused = gtk_window_has_toplevel_focus(GTK_WINDOW(box));
+  gdk_x11_display_error_trap_push(display);
+  if (!focused) focused = holdsXFocus(dpy, GDK_WINDOW_XID(gdkWin));
+  gdk_x11_display_error_trap_pop_ignored(display);
+  if (!focused || !focusTo(to)) return; /* no key of the user's is on its way to it */
+  XSync(dpy, False);
+  takeKeysInFlight(box);
+}
+
+void
+plat_gtk_keys_follow_answer(void *dialog, PlatWindow *owner)
+{
+  GtkWidget *d = GTK_WIDGET(dialog);
+  if (!GTK_IS_DIALOG(d) || g_object_get_data(G_OBJECT(d), followKey) != nullptr) return;
+  BoxWait *w = new BoxWait{GTK_RESPONSE_NONE, 0, d, plat_window_exists(owner) ? owner : nullptr, {}};
+  g_object_set_data(G_OBJECT(d), followKey, w);
+  g_object_set_data(G_OBJECT(d), holdKey, &w->hold);
+  passKeysOnceAnswered(d);
+  watchAnswerButtons(d, w);
+  /* before GTK's own handler, which is connected once the dialog is made */
+  g_signal_connect(d, "response", G_CALLBACK(onFollowedResponse), w);
+  g_signal_connect(d, "destroy", G_CALLBACK(onFollowedDestroy), w);
+}
+
 /* The program's queue, run until *done while one of our own boxes or pop-up
 ** menus is up. A message for no window (a second start's hand-over whose
 ** window closed meanwhile, a close from SIGINT) is for the program's own loop
@@ -2282,6 +2396,7 @@ static void
 onMenuDone(GtkMenuShell *, gpointer data)
 {
   ((MenuWait *)data)->done = 1;
+  popupClosing = 1; /* until the choice is posted */
   plat_post_message(nullptr, PM_NONE, 0, 0, nullptr); /* ends the wait in plat_get_message */
 }
 
@@ -2379,6 +2494,20 @@ plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, 
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   gtk_widget_destroy(menu);
   return w.chosen;
+}
+
+void
+plat_gtk_menu_popup_settled(void)
+{
+  popupClosing = 0;
+  std::vector<GdkEvent *> held;
+  held.swap(keysAfterPopup);
+  /* as if they came now: GTK sends each to its window, whose handler takes
+  ** it (or leaves it to GTK, Alt+letter to the bar) */
+  for (GdkEvent *ev : held) {
+    gtk_main_do_event(ev);
+    gdk_event_free(ev);
+  }
 }
 
 /* ---- Menu bars: GTK's mirror of the model in plat_menu.cpp ------------------- */

@@ -274,7 +274,12 @@ void plat_gtk_menu_node_changed(PlatWindow *win, PlatMenuNode &node);
 void plat_gtk_menu_node_refill(PlatWindow *win, PlatMenuNode &node);
 
 /* GTK's menus, form dialog and file chooser (plat_gtk.cpp). */
+/* Shows the pop-up menu and returns the command chosen (0: none). Keys typed
+** once the menu has closed are held from then on, to follow the choice:
+** plat_gtk_menu_popup_settled hands them on, in order, once the caller has
+** posted the choice. */
 u32 plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, i32 width);
+void plat_gtk_menu_popup_settled(void);
 int plat_gtk_form_choose(PlatWindow *owner, MVBool placed, i32 screenX, i32 screenY, const char *title,
                          const char *const *names, int count, int *value,
                          const char *checkboxLabel, MVBool *checkbox, u32 *mods);
@@ -283,5 +288,9 @@ MVStatus plat_gtk_choose_file(PlatWindow *owner, PlatFileMode mode, const char *
 /* Takes a dialog of GTK's (a GtkWidget) away once it has been answered: the
 ** keys the user typed after the answer go to owner, as the focus does. */
 void plat_gtk_retire_box(void *dialog, PlatWindow *owner);
+/* A dialog of GTK's that GTK runs and destroys itself as it answers (the
+** print dialog), over owner: the keys typed after a button of it was pressed
+** or after its answer go to owner, in order, as for the program's boxes. */
+void plat_gtk_keys_follow_answer(void *dialog, PlatWindow *owner);
 
 #endif /* PLAT_INT_H */

@@ -206,6 +206,7 @@ typedef struct GtkRun {
   std::string error;     /* GTK's explanation of a failure */
   MVBool preview;        /* Print Preview was chosen: the operation ends cancelled */
   MVBool abandoned;      /* nobody waits any more: "done" frees the record */
+  PlatWindow *owner;     /* the window the dialog stands over, or null */
   struct GtkAside *aside; /* the temporary the file printer writes, or null */
 } GtkRun;
 
@@ -461,17 +462,21 @@ GtkRunPreview(GtkPrintOperation *op, GtkPrintOperationPreview *, GtkPrintContext
 ** operation's owner. The dialog is the one toplevel that the operation has
 ** just made and not shown yet. */
 static GObject *
-GtkRunDialogMade(GtkPrintOperation *, gpointer)
+GtkRunDialogMade(GtkPrintOperation *, gpointer data)
 {
+  GtkRun *run = (GtkRun *)data;
   GList *tops = gtk_window_list_toplevels();
   for (GList *l = tops; l != nullptr; l = l->next)
-    if (GTK_IS_PRINT_UNIX_DIALOG(l->data) && !gtk_widget_get_visible(GTK_WIDGET(l->data)))
+    if (GTK_IS_PRINT_UNIX_DIALOG(l->data) && !gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      /* the keys typed after its answer are the owner's */
+      plat_gtk_keys_follow_answer(l->data, run->owner);
       gtk_print_unix_dialog_set_manual_capabilities(
           GTK_PRINT_UNIX_DIALOG(l->data),
           (GtkPrintCapabilities)(GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
                                  GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
                                  GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_NUMBER_UP |
                                  GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
+    }
   g_list_free(tops);
   return nullptr; /* no tab of our own */
 }
@@ -500,6 +505,7 @@ GtkPrintDialog(PlatWindow *owner, PlatPrintChoice *choice, PlatPrinterInfo *prin
   }
   gtkLastError.clear();
   GtkRun *run = new GtkRun();
+  run->owner = plat_window_exists(owner) ? owner : nullptr;
   run->op = gtk_print_operation_new();
   gtk_print_operation_set_job_name(run->op, "Mirvak");
   gtk_print_operation_set_use_full_page(run->op, FALSE);

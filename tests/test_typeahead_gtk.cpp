@@ -8,17 +8,30 @@
 ** in the program's connection to the X server before it reads the first.
 ** Once, the keys after the answer were lost: those already read were thrown
 ** away with the program's own box, those not yet read went to a window
-** destroyed, and GTK's boxes took them for their own after their answer. */
+** destroyed, and GTK's boxes took them for their own after their answer.
+** The same holds for a choice made with Return in a menu of the bar or a
+** pop-up menu, and for the answer of the desktop's print dialog: the keys
+** typed after it act after the command chosen, in order, and none is lost
+** (once, the pop-up's choice acted after them, and those typed after the
+** print dialog's answer were destroyed with it). */
 #include "windows_gtk_testutil.h"
 
 #include <gdk/gdkx.h>
 
+#include <gtk/gtkunixprint.h>
+
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
+#include "app/ch_quit.h"
+#include "base/ch_hook.h"
+#include "gtkmenu_testutil.h"
 #include "mvtest.h"
 #include "shell/ch_dilog.h"
+#include "shell/ch_event.h"
+#include "shell/ch_print.h"
 #include "x11_testutil.h"
 
 namespace {
@@ -104,6 +117,82 @@ CloseWhatStillWaits(gpointer)
   return G_SOURCE_CONTINUE;
 }
 
+/* The quits asked for (Ctrl+Q), each refused so that the test goes on. */
+int quitsAsked;
+
+MVBool
+CountAndRefuseQuit(void)
+{
+  quitsAsked++;
+  return 0;
+}
+
+/* A user who chooses with Return and types on: the keys after the Return
+** come at once (typed while the program is held busy, all in its
+** connection to the X server before it reads the Return) or 12 ms later,
+** while the program is free to act on the Return meanwhile. */
+struct AfterReturn {
+  bool atOnce = true;
+  std::string keys;  /* xdotool key names */
+  gint button = GTK_RESPONSE_CANCEL; /* the dialog's button that Return presses */
+  bool typed = false;
+  std::thread later; /* the user typing 12 ms later */
+
+  void Type()
+  {
+    Display *dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    gdk_display_sync(gdk_display_get_default()); /* the grab or focus asked is in force */
+    if (atOnce) {
+      EXPECT_EQ(system(("xdotool key --delay 0 Return " + keys).c_str()), 0);
+      XSync(dpy, False);
+    } else {
+      std::string cmd = "xdotool key Return sleep 0.012 key --delay 0 " + keys;
+      later = std::thread([cmd] { EXPECT_EQ(system(cmd.c_str()), 0); });
+    }
+    typed = true;
+  }
+  void Join()
+  {
+    if (later.joinable()) later.join();
+  }
+  ~AfterReturn() { Join(); }
+};
+
+/* Inside a pop-up menu's loop, once the menu is on the screen: its first
+** item is selected, and the user presses Return and types on. */
+gboolean
+ChooseFirstOfPopupAndType(gpointer data)
+{
+  AfterReturn *t = (AfterReturn *)data;
+  GtkWidget *menu = ShownMenu();
+  GList *kids = menu ? gtk_container_get_children(GTK_CONTAINER(menu)) : nullptr;
+  GtkWidget *first = kids ? GTK_WIDGET(kids->data) : nullptr;
+  g_list_free(kids);
+  if (first == nullptr || !gtk_widget_get_mapped(first) || gtk_widget_get_allocated_height(first) <= 1)
+    return G_SOURCE_CONTINUE;
+  gtk_menu_shell_select_item(GTK_MENU_SHELL(menu), first);
+  t->Type();
+  return G_SOURCE_REMOVE;
+}
+
+/* Inside the print dialog's loop, once the dialog has the X focus and a
+** printer: the button that answers as t says (Cancel, Print) takes the
+** keyboard focus, and the user presses Return and types on. */
+gboolean
+AnswerPrintDialogAndType(gpointer data)
+{
+  AfterReturn *t = (AfterReturn *)data;
+  GtkWidget *d = MappedToplevelOf(GTK_TYPE_PRINT_UNIX_DIALOG);
+  if (d == nullptr || !gtk_window_has_toplevel_focus(GTK_WINDOW(d)) ||
+      gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(d)) == nullptr)
+    return G_SOURCE_CONTINUE;
+  GtkWidget *button = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), t->button);
+  if (button == nullptr || !gtk_widget_is_sensitive(button)) return G_SOURCE_CONTINUE;
+  gtk_widget_grab_focus(button);
+  t->Type();
+  return G_SOURCE_REMOVE;
+}
+
 class TypeAheadGtk : public WindowsGtkTest {
 protected:
   pid_t wm = -1;
@@ -128,6 +217,8 @@ protected:
   }
   void TearDown() override
   {
+    HookSetMayQuit(AppMayQuit);
+    plat_gtk_print_preset(nullptr);
     if (guard != 0) g_source_remove(guard);
     if (dpy != nullptr && !IsSkipped()) WindowsGtkTest::TearDown();
     EndOpenbox(&dpy, &wm);
@@ -146,6 +237,32 @@ protected:
     ASSERT_TRUE(t->typed) << "the box never had the focus";
     EXPECT_TRUE(PumpUntil([&] { return DocText(doc) == typed; }))
         << t->xdotool << ": the document holds \"" << DocText(doc) << "\", not \"" << typed << "\"";
+  }
+  /* The document holds text, caret at its top, and no quit was asked yet;
+  ** a quit asked is counted and refused. */
+  void StartFrom(const char *text)
+  {
+    WjGoToTop(doc);
+    WjDelete(doc, (WjPos)WjNBytes(doc));
+    WjAppendStr(doc, text);
+    WjGoToTop(doc);
+    WjSetHighlightRange(doc, 0, 0); /* the caret at the top */
+    plat_window_invalidate(QiangOSWin(q), nullptr);
+    quitsAsked = 0;
+    HookSetMayQuit(CountAndRefuseQuit);
+  }
+  /* After the user's typing t: the document comes to hold text and one quit
+  ** was asked. */
+  void ExpectTypedAndQuitAsked(AfterReturn *t, const std::string &text, const char *what)
+  {
+    ASSERT_TRUE(t->typed) << what << ": never typed";
+    EXPECT_TRUE(PumpUntil([&] { return DocText(doc) == text && quitsAsked == 1; }))
+        << what << (t->atOnce ? ", typed at once" : ", typed 12 ms later") << ": the document holds \""
+        << DocText(doc) << "\", not \"" << text << "\"; quits asked: " << quitsAsked;
+    t->Join();
+    MVCLOCK until = plat_tick_ms() + 100; /* nothing more comes */
+    PumpUntil([&] { return plat_tick_ms() >= until; });
+    EXPECT_EQ(quitsAsked, 1);
   }
 };
 
@@ -226,6 +343,91 @@ TEST_F(TypeAheadGtk, AReturnRightAfterTheNameSavesAndTheKeysAfterGoToTheOwner)
                                          nullptr, path, sizeof path); }, "x");
   EXPECT_EQ(st, MV_OK);
   EXPECT_EQ(std::string(path), folder + "notes.txt");
+}
+
+} // namespace
+
+namespace {
+
+/* A command chosen with Return from a menu of the menu bar (Edit > Select
+** All over "abc"), and keys typed at once or 12 ms later: the command acts
+** first, then each key in order (x and y replace the selection, Ctrl+Q asks
+** to quit), as on a machine quick enough to have closed the menu and done
+** the command in between. */
+TEST_F(TypeAheadGtk, KeysTypedAfterAChoiceFromTheMenuBarFollowIt)
+{
+  plat_set_menu_keys(KeyIsLeftToMenus); /* as the program starts */
+  GtkWidget *bar = MenuBarOf(QiangOSWin(q));
+  ASSERT_NE(bar, nullptr);
+  GtkWidget *edit = gtk_menu_item_get_submenu(GTK_MENU_ITEM(MenuItem(bar, "_Edit")));
+  ASSERT_NE(edit, nullptr);
+  for (bool atOnce : {true, false}) {
+    StartFrom("abc");
+    Window main = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(plat_gtk_parent_window(QiangOSWin(q)))));
+    ASSERT_EQ(system(("xdotool windowfocus --sync " + std::to_string(main) + " key alt+e").c_str()), 0);
+    GtkWidget *item = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      item = MenuItem(edit, "Select _All");
+      return gtk_widget_get_mapped(edit) && item && gtk_widget_get_mapped(item);
+    })) << "Alt+E opened no Edit menu";
+    gtk_menu_shell_select_item(GTK_MENU_SHELL(edit), item);
+    AfterReturn t;
+    t.atOnce = atOnce;
+    t.keys = "x y ctrl+q";
+    t.Type();
+    ExpectTypedAndQuitAsked(&t, "xy", "Edit > Select All");
+    EXPECT_FALSE(gtk_widget_get_mapped(edit));
+  }
+}
+
+/* The same with a pop-up menu of the window (its context menu), whose
+** choice the program posts as the menu closes. */
+TEST_F(TypeAheadGtk, KeysTypedAfterAChoiceFromAPopupMenuFollowIt)
+{
+  const PlatMenuItem items[] = {{"Select All", MV_CMD_SELECT_ALL, 0, nullptr}, {"Copy", MV_CMD_COPY, 0, nullptr},
+                                {nullptr, 0, 0, nullptr}};
+  for (bool atOnce : {true, false}) {
+    StartFrom("abc");
+    AfterReturn t;
+    t.atOnce = atOnce;
+    t.keys = "x y ctrl+q";
+    guint timer = g_timeout_add(10, ChooseFirstOfPopupAndType, &t);
+    EXPECT_EQ(plat_menu_popup(QiangOSWin(q), items, 20, 20, 1), 0u); /* the choice is posted */
+    if (!t.typed) g_source_remove(timer);
+    ExpectTypedAndQuitAsked(&t, "xy", "the pop-up's Select All");
+  }
+}
+
+/* The desktop's print dialog answered with Return, Cancel or Print (to a
+** file), and keys typed at once or 12 ms later: they go to the document
+** behind it, in order. */
+TEST_F(TypeAheadGtk, KeysTypedAfterThePrintDialogsAnswerGoToTheDocument)
+{
+  GuardAgainstWaitingForGood();
+  std::string pdf = MvTestDir("typeahead-print") + "/typed.pdf";
+  gchar *uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+  GtkPrintSettings *toFile = gtk_print_settings_new();
+  gtk_print_settings_set_printer(toFile, "Print to File");
+  gtk_print_settings_set(toFile, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  gtk_print_settings_set(toFile, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  g_free(uri);
+  plat_gtk_print_preset(toFile);
+  g_object_unref(toFile);
+  for (gint button : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK})
+    for (bool atOnce : {true, false}) {
+      StartFrom("abc");
+      unlink(pdf.c_str());
+      AfterReturn t;
+      t.atOnce = atOnce;
+      t.keys = "x y ctrl+q";
+      t.button = button;
+      guint timer = g_timeout_add(10, AnswerPrintDialogAndType, &t);
+      EXPECT_EQ(PrintOnPaper(VVCurrent()), button == GTK_RESPONSE_OK ? MV_OK : MV_ERR_CANCELED);
+      if (!t.typed) g_source_remove(timer);
+      ExpectTypedAndQuitAsked(&t, "xyabc", button == GTK_RESPONSE_OK ? "Print in the print dialog"
+                                                                     : "Cancel in the print dialog");
+      EXPECT_EQ(access(pdf.c_str(), F_OK) == 0, button == GTK_RESPONSE_OK);
+    }
 }
 
 } // namespace
