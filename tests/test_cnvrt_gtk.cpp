@@ -199,7 +199,7 @@ TEST_F(CnvrtOnDesktop, KeysTypedWhileTheBarOpensOrClosesGoWhereTheyWouldAtOnce)
     }
     return false;
   })) << "the bar never had the focus";
-  ASSERT_EQ(kill(wm, SIGSTOP), 0); /* the manager moves no focus now */
+  ASSERT_TRUE(StopWindowManager(dpy, wm)); /* the manager moves no focus now */
   press({XK_Return});
   bool closed = PumpUntil([] { return !ConversionBarIsActive(); });
   press({XK_space});
@@ -217,7 +217,7 @@ TEST_F(CnvrtOnDesktop, KeysTypedWhileTheBarOpensOrClosesGoWhereTheyWouldAtOnce)
 
   before = DocText(w);
   ASSERT_TRUE(type("nihao")) << DocText(w);
-  ASSERT_EQ(kill(wm, SIGSTOP), 0);
+  ASSERT_TRUE(StopWindowManager(dpy, wm));
   press({XK_Control_L, XK_t});
   bool opened = PumpUntil([] { return ConversionBarIsActive(); });
   press({XK_Return});

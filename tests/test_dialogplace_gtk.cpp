@@ -158,7 +158,7 @@ TEST_F(DialogPlace, TheOwnersQuestionStandsOverTheFirstWindowPlacedAfterIt)
   ASSERT_NO_FATAL_FAILURE(Fresh("first", ""));
   std::string stack = dir + "/wang.mirvakfx";
   WriteStackOfWangLi(stack);
-  ASSERT_EQ(kill(wm, SIGSTOP), 0);
+  ASSERT_TRUE(StopWindowManager(dpy, wm));
   pid = Start({stack}, err);
   ASSERT_GT(pid, 0);
   bool made = WaitUntil([&] { return AnyWindowTitled(dpy, "Mirvak Dialog", pid) != None; });

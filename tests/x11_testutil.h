@@ -4,12 +4,14 @@
 #ifndef X11_TESTUTIL_H
 #define X11_TESTUTIL_H
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -79,6 +81,37 @@ Stop(pid_t *pid)
     waitpid(*pid, nullptr, 0);
   }
   *pid = -1;
+}
+
+/* Stops the window manager wm (a child of this process, SIGSTOP) at a
+** moment it holds no grab of the X server: a manager grabs the server while
+** it frames or releases a window, and one stopped inside such a grab would
+** leave every other client, the test and the program alike, waiting for
+** the server for good. Once the manager has stopped, a round trip on a
+** connection of its own must come back; when it does not, the manager is let
+** go on until the grab is over (the round trip then ends) and stopped again.
+** Whether it stopped (false: it had ended, or the display never answered). */
+static inline bool
+StopWindowManager(Display *dpy, pid_t wm)
+{
+  Display *probe = OpenDisplayWhenReady(DisplayString(dpy));
+  if (probe == nullptr) return false;
+  bool stopped = false;
+  for (int tries = 0; tries < 50 && !stopped; tries++) {
+    int status = 0;
+    if (kill(wm, SIGSTOP) != 0 || waitpid(wm, &status, WUNTRACED) != wm || !WIFSTOPPED(status)) break;
+    std::atomic<bool> answered{false};
+    std::thread roundTrip([&] {
+      XSync(probe, False);
+      answered = true;
+    });
+    for (int waited = 0; !answered && waited < MvTestPatience(500); waited += 5) usleep(5000);
+    stopped = answered;
+    if (!stopped) kill(wm, SIGCONT); /* inside a grab: the round trip ends once it is over */
+    roundTrip.join();
+  }
+  XCloseDisplay(probe);
+  return stopped;
 }
 
 /* Asks the window manager what a pager or the user asks about window w:

@@ -5,7 +5,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'kill "$app" "$xs" 2>/dev/null || true; rm -rf "$tmp"' EXIT
 disp=:$((90 + RANDOM % 100))
-Xvfb "$disp" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+# -r: no key repeat, which a key of xdotool's held down on a busy machine would get
+Xvfb "$disp" -r -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xs=$!
 export DISPLAY=$disp
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

@@ -2,7 +2,8 @@
 # ($DISPLAY set, $xs its process) and ends it and removes $tmp on exit.
 tmp=$(mktemp -d)
 disp=:$((300 + RANDOM % 400))
-Xvfb "$disp" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+# -r: no key repeat, which a key of xdotool's held down on a busy machine would get
+Xvfb "$disp" -r -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xs=$!
 trap 'kill "$xs" 2>/dev/null; rm -rf "$tmp"' EXIT
 export DISPLAY=$disp

@@ -7,6 +7,10 @@
 # last client leaves, and refuses connections meanwhile, and a test that
 # ends one copy of the program and starts the next one (or connects itself)
 # at that moment would fail.
+# It runs with -r, without key repeat: xdotool holds a key down between its
+# press and its release, and on a busy machine it may be kept from running
+# longer than the repeat delay (660 ms), when the server would repeat the
+# key ("untitled woords").
 set -u
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "xserver.sh: Xvfb not found (package xvfb): running without an X server" >&2
@@ -14,7 +18,7 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 dir=$(mktemp -d "${TMPDIR:-/tmp}/mirvak-x.XXXXXX") || exit 1
 mkfifo "$dir/ready" || exit 1
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/ready" >"$dir/log" 2>&1 &
+Xvfb -displayfd 3 -r -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/ready" >"$dir/log" 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
 trap 'exit 143' TERM INT HUP
