@@ -288,6 +288,29 @@ TEST(Mvzdl, ClassesWantedAreTakenOnlyWhereDrawnNoWorse)
   EXPECT_NE(r.out.find("by a measure: 0\n"), std::string::npos) << r.out;
 }
 
+/* No stroke is drawn worse than the plain centre line the fit made before
+** the outline style's shape (tests/fixtures/zdl/plain/README), in any view
+** by any measure, and none strays from the brush in the outline style: the
+** right-falling strokes of 凶, 沤, 讽 and 贩 had ink along a fifth less of
+** their length at text size 24. */
+TEST(Mvzdl, NoStrokeIsDrawnWorseThanItsPlainCentreLine)
+{
+  std::string plain = MvTestFixtures() + "/zdl/plain";
+  std::string dir = MvTestDir("mvzdl-plain");
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "build", plain, dir + "/fitted.mirvakbin", "--unihan", unihan()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = MvTestRunTool({"mvzdl", "import", dir + "/earlier.mirvakbin", plain + "/earlier.zdl"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "stored 4\n");
+  r = MvTestRunTool({"mvzdl", "check", dir + "/fitted.mirvakbin", "--strokes", "--source", plain, "--against",
+                     dir + "/earlier.mirvakbin", "--jobs", "1"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("by a measure: 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("all things weighed: 0\n"), std::string::npos) << r.out;
+  r = MvTestRunTool({"mvzdl", "check", dir + "/fitted.mirvakbin", "--shapes", "--source", plain});
+  EXPECT_NE(r.out.find("straying strokes 0 in 0 characters"), std::string::npos) << r.out;
+}
+
 /* The horizontals of 国 in the stroking box at its smallest size
 ** (tests/fixtures/zdl/closed/README) are drawn at least half as thick as
 ** their source's brush: a radius of 2.8 pixels cut down to 2 drew them at
