@@ -18,7 +18,11 @@
 ** leaves more of the source's enclosures open is not taken. Last, a stroke
 ** drawn worse in some view than its plain centre line of the same class
 ** takes the shape least below the marks that keeps to the brush and is
-** drawn worse than neither (MvzdlNoWorseThanPlain), where there is one.
+** drawn worse than neither (MvzdlNoWorseThanPlain), or else one drawn no
+** worse than the plain line, or else the plain line itself, though it
+** strays from the brush: the round head of a right-falling stroke's plain
+** line inks its start at text size 24, where a shape kept to the thin
+** start of the brush leaves it bare.
 */
 #ifndef MVZDL_CHOOSE_H
 #define MVZDL_CHOOSE_H
@@ -189,11 +193,13 @@ MvzdlWorseInSomeView(const std::vector<MvzdlStrokeDraw> &a, const std::vector<Mv
 ** grey two (candidatesOf() gives the fit's shapes, made when first asked
 ** for). A moved shape keeps as much of its centre line inside as the
 ** fit asks (ok) or as the shape it comes from (share(i, type, points) the
-** share inside). The one least below the marks in all views that is drawn
-** worse than neither the plain line nor was in any view is kept; was
-** where there is none. */
+** share inside). Returns the shapes that may take was's place, best
+** first: those drawn worse than neither the plain line nor was in any
+** view, least below the marks in all views first; then those drawn no
+** worse than the plain line; last the plain line itself. None where was
+** is drawn worse than the plain line in no view. */
 template <typename Candidates, typename Ok, typename Share>
-inline MvzdlStroke
+inline std::vector<MvzdlStroke>
 MvzdlNoWorseThanPlain(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShape &shape, size_t n, size_t i,
                       const MvzdlStroke &was, const std::vector<MvzdlStroke> &plains, Candidates candidatesOf,
                       const std::vector<MvzdlPoint> &median, Ok ok, Share share)
@@ -201,11 +207,11 @@ MvzdlNoWorseThanPlain(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceS
   const MvzdlStroke &plain = plains.front();
   const bool debug = getenv("MVZDL_DEBUG_CHOOSE") != nullptr;
   /* a stroke at fault in no view is drawn worse than nothing */
-  if (MvzdlSameStroke(was, plain)) return was;
+  if (MvzdlSameStroke(was, plain)) return {};
   std::vector<MvzdlStrokeDraw> wasFigs = MvzdlStrokeInViews(vt, n, i, was, median);
-  if (wasFigs.empty() || !MvzdlFaultInViews(wasFigs)) return was;
+  if (wasFigs.empty() || !MvzdlFaultInViews(wasFigs)) return {};
   std::vector<MvzdlStrokeDraw> plainFigs = MvzdlStrokeInViews(vt, n, i, plain, median);
-  if (plainFigs.empty() || !MvzdlWorseInSomeView(wasFigs, plainFigs)) return was;
+  if (plainFigs.empty() || !MvzdlWorseInSomeView(wasFigs, plainFigs)) return {};
   const auto fivetype = strokeInfo[was.type].fivetype;
   auto inside = [&](const MvzdlStroke &q, const MvzdlStroke &from) {
     return ok(i, q.type, q.pts) || share(i, q.type, q.pts) >= share(i, from.type, from.pts) - 1e-9;
@@ -276,20 +282,35 @@ MvzdlNoWorseThanPlain(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceS
     std::fprintf(stderr, "\n");
   };
   if (debug) say("plain", plain, plainFigs), say("was", was, wasFigs);
-  MvzdlStroke best = was;
-  double bestBad = HUGE_VAL;
+  /* the shapes drawn worse than neither, least below the marks first;
+  ** then those drawn no worse than the plain line, though worse than was
+  ** in some view; then the plain line itself, though it strays from the
+  ** thin start of the brush in the large outline-style views: its round
+  ** head inks the start of a right-falling stroke at text size 24, where
+  ** every shape that keeps to the brush leaves it bare */
+  std::vector<std::pair<double, MvzdlStroke>> first, then;
   for (const MvzdlStroke &c : tries) {
     std::vector<MvzdlStrokeDraw> f = MvzdlStrokeInViews(vt, n, i, c, median);
-    if (f.empty() || MvzdlWorseInSomeView(f, plainFigs) || MvzdlWorseInSomeView(f, wasFigs)) continue;
+    if (f.empty() || MvzdlWorseInSomeView(f, plainFigs)) continue;
     double bad = 0;
     for (int v = 0; v < MVZDL_NVIEWS; v++) bad += f[(size_t)v].badness(MVZDL_VIEWS[v]);
-    if (debug) say("no worse", c, f);
-    if (bad < bestBad - 1e-9) best = c, bestBad = bad;
+    const bool worseThanWas = MvzdlWorseInSomeView(f, wasFigs);
+    if (debug) say(worseThanWas ? "no worse than plain" : "no worse", c, f);
+    (worseThanWas ? then : first).push_back({bad, c});
   }
+  auto byBadness = [](const std::pair<double, MvzdlStroke> &a, const std::pair<double, MvzdlStroke> &b) {
+    return a.first < b.first;
+  };
+  std::stable_sort(first.begin(), first.end(), byBadness);
+  std::stable_sort(then.begin(), then.end(), byBadness);
+  std::vector<MvzdlStroke> out;
+  for (auto &c : first) out.push_back(c.second);
+  for (auto &c : then) out.push_back(c.second);
+  out.push_back(plain);
   if (debug)
-    std::fprintf(stderr, "stroke %zu: worse than its plain line, %zu tried, %s\n", i + 1, tries.size(),
-                 MvzdlSameStroke(best, was) ? "kept" : "changed");
-  return best;
+    std::fprintf(stderr, "stroke %zu: worse than its plain line, %zu tried, %zu drawn worse than neither, %zu no worse than the plain line\n",
+                 i + 1, tries.size(), first.size(), then.size());
+  return out;
 }
 
 /* Chooses each stroke's shape among its candidates (see the top of this
@@ -516,20 +537,33 @@ MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShap
     MvzdlStroke &cur = (*strokes)[i];
     if (plains[i].empty() || strokeInfo[plains[i][0].type].fivetype != strokeInfo[cur.type].fivetype) continue;
     const MvzdlStroke was = cur;
-    cur = MvzdlNoWorseThanPlain(vt, pen, shape, n, i, was, plains[i],
-                                [&]() -> const std::vector<MvzdlStroke> & {
-                                  if (!moreAdded[i]) more(i, &candidates[i]), moreAdded[i] = true;
-                                  return candidates[i];
-                                },
-                                src.medians[i], ok, share);
-    if (MvzdlSameStroke(cur, was)) continue;
-    if (open < 0) {
-      MvzdlStroke now = cur;
-      cur = was, open = openNow(), cur = now;
+    const std::vector<MvzdlStroke> choices =
+        MvzdlNoWorseThanPlain(vt, pen, shape, n, i, was, plains[i],
+                              [&]() -> const std::vector<MvzdlStroke> & {
+                                if (!moreAdded[i]) more(i, &candidates[i]), moreAdded[i] = true;
+                                return candidates[i];
+                              },
+                              src.medians[i], ok, share);
+    if (choices.empty()) continue;
+    if (open < 0) open = openNow();
+    /* the first that leaves no more of the source's enclosures open; where
+    ** none does, the first that leaves no more open than the plain line,
+    ** the last of them */
+    cur = choices.back();
+    const int plainOpen = openNow();
+    for (int most : {open, plainOpen}) {
+      bool taken = false;
+      for (const MvzdlStroke &c : choices) {
+        cur = c;
+        const int now = openNow();
+        if (now <= most) {
+          open = now, changed++, taken = true;
+          break;
+        }
+      }
+      if (taken) break;
+      if (getenv("MVZDL_DEBUG_CHOOSE")) std::fprintf(stderr, "stroke %zu: %d open with the plain line, not %d\n", i + 1, plainOpen, open);
     }
-    const int now = openNow();
-    if (now <= open) open = now, changed++;
-    else cur = was;
   }
   return changed;
 }
