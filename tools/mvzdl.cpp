@@ -1359,7 +1359,10 @@ fitChar(FitTools *t, ZiNum z, const std::string &file, MvzdlChar *c, const std::
                                if (!s.strays() && s.outside == 0) out->push_back(q);
                              }
           },
-          [&](size_t i, StrokeType type, const std::vector<int> &q) { return inside(i, type, q, 1.0); });
+          [&](size_t i, StrokeType type, const std::vector<int> &q) { return inside(i, type, q, 1.0); },
+          [&](size_t, StrokeType type, const std::vector<int> &q) {
+            return MvzdlShareInside(&t->pen, t->allCover, type, q);
+          });
   }
   return 0;
 }

@@ -15,7 +15,14 @@
 ** are pulled in at their ends until they stray no more, where a cut end or
 ** a small move may keep them as long as the brush.
 ** Candidates keep the class of the stroke the fit chose, and a change that
-** leaves more of the source's enclosures open is not taken.
+** leaves more of the source's enclosures open is not taken. Last, a stroke
+** drawn worse in some view than its plain centre line of the same class
+** takes the shape least below the marks that keeps to the brush and is
+** drawn worse than neither (MvzdlNoWorseThanPlain), or else one drawn no
+** worse than the plain line, or else the plain line itself, though it
+** strays from the brush: the round head of a right-falling stroke's plain
+** line inks its start at text size 24, where a shape kept to the thin
+** start of the brush leaves it bare.
 */
 #ifndef MVZDL_CHOOSE_H
 #define MVZDL_CHOOSE_H
@@ -154,6 +161,158 @@ MvzdlInkInsideLarge(const std::vector<MvzdlStrokeDraw> &f)
 #define MVZDL_WIDER_CLASS 1.8
 #define MVZDL_TRIM_STEPS 6
 
+/* Whether a is drawn worse than b in some view, by a single measure or
+** all things weighed. */
+inline bool
+MvzdlWorseInSomeView(const std::vector<MvzdlStrokeDraw> &a, const std::vector<MvzdlStrokeDraw> &b)
+{
+  for (int v = 0; v < MVZDL_NVIEWS; v++)
+    if (a[(size_t)v].worseThan(b[(size_t)v], MVZDL_VIEWS[v]) || a[(size_t)v].worseOverall(b[(size_t)v], MVZDL_VIEWS[v]))
+      return true;
+  return false;
+}
+
+/* The steps in which an end of a shape is drawn in along its end segment,
+** a third of it at most. */
+#define MVZDL_DRAWN_IN_STEPS 6
+
+/* The shape kept for stroke i of n (was, the choice so far) where it is
+** drawn worse in some view, by a single measure or all things weighed, than
+** the stroke's plain centre line of the same class (plains' first, the
+** median's fit moved inside the outline, which the store held before the
+** outline style's shape was fitted): the shape fit may keep a shorter
+** stroke, one with a cut start or a thin flat start that text size 24
+** shows with a third of its length bare, where the plain line was drawn
+** whole (the flat stroke of 酉 inked along 57% of its length, the plain
+** line's 86%). Candidates that keep to the brush in the outline style:
+** the fit's shapes of the class; the plain lines, the choice so far and the
+** fit's shapes with their ends square or cut and drawn in along their end
+** segments, the least drawn in that keeps to the brush; and these and the
+** plain line moved by a grid unit or two, a fifth of a pixel or more at
+** text size, where a stroke may fall on a column of pixels rather than
+** grey two (candidatesOf() gives the fit's shapes, made when first asked
+** for). A moved shape keeps as much of its centre line inside as the
+** fit asks (ok) or as the shape it comes from (share(i, type, points) the
+** share inside). Returns the shapes that may take was's place, best
+** first: those drawn worse than neither the plain line nor was in any
+** view, least below the marks in all views first; then those drawn no
+** worse than the plain line; last the plain line itself. None where was
+** is drawn worse than the plain line in no view. */
+template <typename Candidates, typename Ok, typename Share>
+inline std::vector<MvzdlStroke>
+MvzdlNoWorseThanPlain(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShape &shape, size_t n, size_t i,
+                      const MvzdlStroke &was, const std::vector<MvzdlStroke> &plains, Candidates candidatesOf,
+                      const std::vector<MvzdlPoint> &median, Ok ok, Share share)
+{
+  const MvzdlStroke &plain = plains.front();
+  const bool debug = getenv("MVZDL_DEBUG_CHOOSE") != nullptr;
+  /* a stroke at fault in no view is drawn worse than nothing */
+  if (MvzdlSameStroke(was, plain)) return {};
+  std::vector<MvzdlStrokeDraw> wasFigs = MvzdlStrokeInViews(vt, n, i, was, median);
+  if (wasFigs.empty() || !MvzdlFaultInViews(wasFigs)) return {};
+  std::vector<MvzdlStrokeDraw> plainFigs = MvzdlStrokeInViews(vt, n, i, plain, median);
+  if (plainFigs.empty() || !MvzdlWorseInSomeView(wasFigs, plainFigs)) return {};
+  const auto fivetype = strokeInfo[was.type].fivetype;
+  auto inside = [&](const MvzdlStroke &q, const MvzdlStroke &from) {
+    return ok(i, q.type, q.pts) || share(i, q.type, q.pts) >= share(i, from.type, from.pts) - 1e-9;
+  };
+  auto keepsToBrush = [&](const MvzdlStroke &c) {
+    MvzdlStrokeShape s = MvzdlScoreStroke(pen, shape, i, c.type, c.pts, c.head, c.tail, HUGE_VAL, true);
+    return !s.strays() && s.outside == 0;
+  };
+  std::vector<MvzdlStroke> tries;
+  auto tried = [&](const MvzdlStroke &c) {
+    if (MvzdlSameStroke(c, was)) return true;
+    for (const MvzdlStroke &t : tries)
+      if (MvzdlSameStroke(t, c)) return true;
+    return false;
+  };
+  for (const MvzdlStroke &c : candidatesOf())
+    if (strokeInfo[c.type].fivetype == fivetype && !tried(c) && keepsToBrush(c)) tries.push_back(c);
+  const std::vector<MvzdlStroke> fits = tries;
+  auto drawnIn = [&](const MvzdlStroke &from) {
+    const size_t np = from.pts.size() / 2;
+    const double third = 3.0 * MVZDL_DRAWN_IN_STEPS;
+    for (u16 ends = 0; ends < 4 && np >= 2; ends++) {
+      std::vector<std::pair<int, int>> kept; /* the steps at each end that keep */
+      for (int a = 0; a <= MVZDL_DRAWN_IN_STEPS; a++)
+        for (int b = 0; b <= MVZDL_DRAWN_IN_STEPS; b++) {
+          bool further = false;
+          for (auto &k : kept) further = further || (k.first <= a && k.second <= b);
+          if (further) continue;
+          MvzdlStroke q = from;
+          q.head = ends & 1, q.tail = ends >> 1;
+          for (size_t k = 0; k < 2; k++) {
+            const size_t e = 2 * np - 2 + k;
+            q.pts[k] = (int)ClampCoordinateToZdlGrid(from.pts[k] +
+                                                     (int)std::lround((from.pts[k + 2] - from.pts[k]) * a / third));
+            q.pts[e] = (int)ClampCoordinateToZdlGrid(from.pts[e] +
+                                                     (int)std::lround((from.pts[e - 2] - from.pts[e]) * b / third));
+          }
+          if (!MvzdlDirectionsKept(q.type, q.pts) || !inside(q, from) || !keepsToBrush(q)) continue;
+          kept.push_back({a, b});
+          if (!tried(q)) tries.push_back(q);
+        }
+    }
+  };
+  for (const MvzdlStroke &p : plains)
+    if (strokeInfo[p.type].fivetype == fivetype) drawnIn(p);
+  drawnIn(was);
+  for (const MvzdlStroke &c : fits) drawnIn(c);
+  const size_t found = tries.size();
+  for (size_t t = 0; t <= found + 1; t++) {
+    const MvzdlStroke from = t == found ? was : t > found ? plain : tries[t];
+    for (int ddx = -2; ddx <= 2; ddx++)
+      for (int ddy = -2; ddy <= 2; ddy++) {
+        if (ddx == 0 && ddy == 0) continue;
+        MvzdlStroke q = from;
+        for (size_t k = 0; k < q.pts.size(); k += 2) {
+          q.pts[k] = (int)ClampCoordinateToZdlGrid(q.pts[k] + ddx);
+          q.pts[k + 1] = (int)ClampCoordinateToZdlGrid(q.pts[k + 1] + ddy);
+        }
+        if (tried(q) || !inside(q, from) || !keepsToBrush(q)) continue;
+        tries.push_back(q);
+      }
+  }
+  auto say = [&](const char *what, const MvzdlStroke &c, const std::vector<MvzdlStrokeDraw> &f) {
+    std::fprintf(stderr, "stroke %zu %s %s", i + 1, what, MMStrokeName(c.type));
+    for (int q : c.pts) std::fprintf(stderr, " %d", q);
+    std::fprintf(stderr, " h%d t%d:", c.head, c.tail);
+    for (auto &x : f) std::fprintf(stderr, " [%.0f%% %.2f %ld]", 100 * x.inked, x.thin, x.outside);
+    std::fprintf(stderr, "\n");
+  };
+  if (debug) say("plain", plain, plainFigs), say("was", was, wasFigs);
+  /* the shapes drawn worse than neither, least below the marks first;
+  ** then those drawn no worse than the plain line, though worse than was
+  ** in some view; then the plain line itself, though it strays from the
+  ** thin start of the brush in the large outline-style views: its round
+  ** head inks the start of a right-falling stroke at text size 24, where
+  ** every shape that keeps to the brush leaves it bare */
+  std::vector<std::pair<double, MvzdlStroke>> first, then;
+  for (const MvzdlStroke &c : tries) {
+    std::vector<MvzdlStrokeDraw> f = MvzdlStrokeInViews(vt, n, i, c, median);
+    if (f.empty() || MvzdlWorseInSomeView(f, plainFigs)) continue;
+    double bad = 0;
+    for (int v = 0; v < MVZDL_NVIEWS; v++) bad += f[(size_t)v].badness(MVZDL_VIEWS[v]);
+    const bool worseThanWas = MvzdlWorseInSomeView(f, wasFigs);
+    if (debug) say(worseThanWas ? "no worse than plain" : "no worse", c, f);
+    (worseThanWas ? then : first).push_back({bad, c});
+  }
+  auto byBadness = [](const std::pair<double, MvzdlStroke> &a, const std::pair<double, MvzdlStroke> &b) {
+    return a.first < b.first;
+  };
+  std::stable_sort(first.begin(), first.end(), byBadness);
+  std::stable_sort(then.begin(), then.end(), byBadness);
+  std::vector<MvzdlStroke> out;
+  for (auto &c : first) out.push_back(c.second);
+  for (auto &c : then) out.push_back(c.second);
+  out.push_back(plain);
+  if (debug)
+    std::fprintf(stderr, "stroke %zu: worse than its plain line, %zu tried, %zu drawn worse than neither, %zu no worse than the plain line\n",
+                 i + 1, tries.size(), first.size(), then.size());
+  return out;
+}
+
 /* Chooses each stroke's shape among its candidates (see the top of this
 ** file); strokes holds the fit's choice and gets the chosen ones. plains
 ** holds each stroke's plain centre lines (of its class), measured against
@@ -162,13 +321,15 @@ MvzdlInkInsideLarge(const std::vector<MvzdlStrokeDraw> &f)
 ** classes fitted to the median, asked for a horizontal drawn thin across
 ** a wide brush (MVZDL_WIDER_CLASS). more(i, list) adds candidates for
 ** stroke i; ok(i, type, points) tells whether a moved one keeps its centre
-** line inside. The views' tools must hold the source (MvzdlViewToolsSource).
-** Returns the number of strokes changed. */
-template <typename Others, typename More, typename Ok>
+** line inside, share(i, type, points) how much of it is inside. The views'
+** tools must hold the source (MvzdlViewToolsSource). Returns the number of
+** strokes changed. */
+template <typename Others, typename More, typename Ok, typename Share>
 inline size_t
 MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShape &shape, const MvzdlSource &src,
                    std::vector<MvzdlStroke> *strokes, std::vector<std::vector<MvzdlStroke>> candidates,
-                   const std::vector<std::vector<MvzdlStroke>> &plains, Others others, More more, Ok ok)
+                   const std::vector<std::vector<MvzdlStroke>> &plains, Others others, More more, Ok ok,
+                   Share share)
 {
   const size_t n = strokes->size();
   if (n != src.medians.size() || n != shape.strokes.size() || candidates.size() != n || plains.size() != n) return 0;
@@ -182,6 +343,7 @@ MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShap
   };
   int open = -1;
   size_t changed = 0;
+  std::vector<bool> moreAdded(n, false);
   for (size_t i = 0; i < n; i++) {
     MvzdlStroke &cur = (*strokes)[i];
     const std::vector<MvzdlPoint> &median = src.medians[i];
@@ -278,6 +440,7 @@ MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShap
     }
     if (!MvzdlFaultInViews(tries[0].figs)) continue;
     more(i, &candidates[i]);
+    moreAdded[i] = true;
     const auto fivetype = strokeInfo[cur.type].fivetype;
     auto add = [&](const MvzdlStroke &c, bool mayTake) {
       for (const Try &t : tries)
@@ -367,6 +530,39 @@ MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShap
         break;
       }
       cur = was;
+    }
+  }
+  /* no stroke drawn worse than its plain centre line of the same class */
+  for (size_t i = 0; i < n; i++) {
+    MvzdlStroke &cur = (*strokes)[i];
+    if (plains[i].empty() || strokeInfo[plains[i][0].type].fivetype != strokeInfo[cur.type].fivetype) continue;
+    const MvzdlStroke was = cur;
+    const std::vector<MvzdlStroke> choices =
+        MvzdlNoWorseThanPlain(vt, pen, shape, n, i, was, plains[i],
+                              [&]() -> const std::vector<MvzdlStroke> & {
+                                if (!moreAdded[i]) more(i, &candidates[i]), moreAdded[i] = true;
+                                return candidates[i];
+                              },
+                              src.medians[i], ok, share);
+    if (choices.empty()) continue;
+    if (open < 0) open = openNow();
+    /* the first that leaves no more of the source's enclosures open; where
+    ** none does, the first that leaves no more open than the plain line,
+    ** the last of them */
+    cur = choices.back();
+    const int plainOpen = openNow();
+    for (int most : {open, plainOpen}) {
+      bool taken = false;
+      for (const MvzdlStroke &c : choices) {
+        cur = c;
+        const int now = openNow();
+        if (now <= most) {
+          open = now, changed++, taken = true;
+          break;
+        }
+      }
+      if (taken) break;
+      if (getenv("MVZDL_DEBUG_CHOOSE")) std::fprintf(stderr, "stroke %zu: %d open with the plain line, not %d\n", i + 1, plainOpen, open);
     }
   }
   return changed;
