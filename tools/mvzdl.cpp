@@ -1188,7 +1188,8 @@ cmdKinds(const std::string &storePath, const std::string &kanjivg, const std::st
         unread++;
         continue;
       }
-      if (!MvzdlSameForm(kvg, storeStrokeEnds(f.first))) {
+      /* the same form, and as many strokes as the store's classes name */
+      if (!MvzdlSameForm(kvg, storeStrokeEnds(f.first)) || kvg.size() != ours.size()) {
         otherForm++;
         continue;
       }

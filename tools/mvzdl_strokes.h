@@ -442,13 +442,12 @@ MvzdlWeigh(const MvzdlStrokeDraw &s, const MvzdlStrokeDraw &o, const MvzdlView &
   if (!s.measured || !o.measured) return w;
   const double L = s.length, W = s.width;
   const double shorter = (o.inked - s.inked) * L, thinner = (o.thin - s.thin) * W;
-  static const bool gate = getenv("MVZDL_NOGATE") == nullptr;
-  if ((!gate || s.broken(v)) && shorter > MVZDL_ROUND_LENGTH) w.lost = std::max(w.lost, shorter * W);
-  if ((!gate || s.thinned(v)) && thinner > MVZDL_ROUND_WIDTH) w.lost = std::max(w.lost, thinner * L);
+  if (s.broken(v) && shorter > MVZDL_ROUND_LENGTH) w.lost = std::max(w.lost, shorter * W);
+  if (s.thinned(v) && thinner > MVZDL_ROUND_WIDTH) w.lost = std::max(w.lost, thinner * L);
   w.removed = (double)(o.outside - s.outside);
   w.gained = std::max({0.0, -shorter * W, -thinner * L});
   const long more = s.outside - o.outside;
-  if ((!gate || s.strays()) && more > std::max<long>(2, s.ink / 20)) w.added = (double)more;
+  if (s.strays() && more > std::max<long>(2, s.ink / 20)) w.added = (double)more;
   return w;
 }
 
