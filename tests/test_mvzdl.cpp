@@ -293,21 +293,30 @@ TEST(Mvzdl, ClassesWantedAreTakenOnlyWhereDrawnNoWorse)
 ** by any measure, and none strays from the brush in the outline style: the
 ** right-falling strokes of 凶, 沤, 讽 and 贩 had ink along a fifth less of
 ** their length at text size 24. */
-TEST(Mvzdl, NoStrokeIsDrawnWorseThanItsPlainCentreLine)
+/* Fits the fixture folder plain into dir/fitted.mirvakbin, stores its
+** earlier.zdl (the descriptions the store held before) beside it, and
+** expects no character drawn worse than those by any measure. */
+static void
+FitAndCompareWithEarlier(const std::string &plain, const std::string &dir, const char *stored)
 {
-  std::string plain = MvTestFixtures() + "/zdl/plain";
-  std::string dir = MvTestDir("mvzdl-plain");
   MvTestRunResult r = MvTestRunTool({"mvzdl", "build", plain, dir + "/fitted.mirvakbin", "--unihan", unihan()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   r = MvTestRunTool({"mvzdl", "import", dir + "/earlier.mirvakbin", plain + "/earlier.zdl"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "stored 4\n");
+  EXPECT_EQ(r.out, stored);
   r = MvTestRunTool({"mvzdl", "check", dir + "/fitted.mirvakbin", "--strokes", "--source", plain, "--against",
                      dir + "/earlier.mirvakbin", "--jobs", "1"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find("by a measure: 0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("all things weighed: 0\n"), std::string::npos) << r.out;
-  r = MvTestRunTool({"mvzdl", "check", dir + "/fitted.mirvakbin", "--shapes", "--source", plain});
+}
+
+TEST(Mvzdl, NoStrokeIsDrawnWorseThanItsPlainCentreLine)
+{
+  std::string plain = MvTestFixtures() + "/zdl/plain";
+  std::string dir = MvTestDir("mvzdl-plain");
+  ASSERT_NO_FATAL_FAILURE(FitAndCompareWithEarlier(plain, dir, "stored 4\n"));
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "check", dir + "/fitted.mirvakbin", "--shapes", "--source", plain});
   EXPECT_NE(r.out.find("straying strokes 0 in 0 characters"), std::string::npos) << r.out;
 }
 
@@ -320,16 +329,8 @@ TEST(Mvzdl, ThePlainCentreLineIsKeptWhereNoShapeIsDrawnAsWell)
 {
   std::string plain = MvTestFixtures() + "/zdl/plain-kept";
   std::string dir = MvTestDir("mvzdl-plain-kept");
-  MvTestRunResult r = MvTestRunTool({"mvzdl", "build", plain, dir + "/fitted.mirvakbin", "--unihan", unihan()});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  r = MvTestRunTool({"mvzdl", "import", dir + "/earlier.mirvakbin", plain + "/earlier.zdl"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  r = MvTestRunTool({"mvzdl", "check", dir + "/fitted.mirvakbin", "--strokes", "--source", plain, "--against",
-                     dir + "/earlier.mirvakbin", "--jobs", "1"});
-  EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_NE(r.out.find("by a measure: 0\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("all things weighed: 0\n"), std::string::npos) << r.out;
-  r = MvTestRunTool({"mvzdl", "show", dir + "/fitted.mirvakbin", "酉"});
+  ASSERT_NO_FATAL_FAILURE(FitAndCompareWithEarlier(plain, dir, "stored 1\n"));
+  MvTestRunResult r = MvTestRunTool({"mvzdl", "show", dir + "/fitted.mirvakbin", "酉"});
   EXPECT_NE(r.out.find("<stroke type='n' points='66,35 78,75'/>"), std::string::npos) << r.out;
   r = MvTestRunTool({"mvzdl", "check", dir + "/fitted.mirvakbin", "--shapes", "--source", plain});
   EXPECT_NE(r.out.find("straying strokes 1 in 1 characters"), std::string::npos) << r.out;
