@@ -297,9 +297,11 @@ TEST(Mvzdl, ClassesWantedAreTakenOnlyWhereDrawnNoWorse)
 ** earlier.zdl (the descriptions the store held before) beside it, and
 ** expects no character drawn worse than those by any measure. */
 static void
-FitAndCompareWithEarlier(const std::string &plain, const std::string &dir, const char *stored)
+FitAndCompareWithEarlier(const std::string &plain, const std::string &dir, const char *stored, bool decomp = false)
 {
-  MvTestRunResult r = MvTestRunTool({"mvzdl", "build", plain, dir + "/fitted.mirvakbin", "--unihan", unihan()});
+  std::vector<std::string> build = {"mvzdl", "build", plain, dir + "/fitted.mirvakbin", "--unihan", unihan()};
+  if (decomp) build.insert(build.end(), {"--decomp", plain + "/decomp.txt"});
+  MvTestRunResult r = MvTestRunTool(build);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   r = MvTestRunTool({"mvzdl", "import", dir + "/earlier.mirvakbin", plain + "/earlier.zdl"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -334,6 +336,21 @@ TEST(Mvzdl, ThePlainCentreLineIsKeptWhereNoShapeIsDrawnAsWell)
   EXPECT_NE(r.out.find("<stroke type='n' points='66,35 78,75'/>"), std::string::npos) << r.out;
   r = MvTestRunTool({"mvzdl", "check", dir + "/fitted.mirvakbin", "--shapes", "--source", plain});
   EXPECT_NE(r.out.find("straying strokes 1 in 1 characters"), std::string::npos) << r.out;
+}
+
+/* A character fitted again with its components' classes is drawn no worse
+** than the plain lines its medians fit best, with the class wanted and
+** without (tests/fixtures/zdl/refit-lines/README): the right-falling stroke
+** of 鳶, fitted again with the tolerance a wanted class widens, had ink
+** along 76% of its length at text size 24 where the line fitted without it
+** had 97%. The right stroke of 八 in 焢 fits a turn best without its
+** class wanted and a flat right-falling stroke with it: measured against
+** the turn alone, a short right-falling stroke inked too little of it. */
+TEST(Mvzdl, ARefitIsDrawnNoWorseThanThePlainLinesOfItsMedians)
+{
+  std::string plain = MvTestFixtures() + "/zdl/refit-lines";
+  std::string dir = MvTestDir("mvzdl-refit-lines");
+  ASSERT_NO_FATAL_FAILURE(FitAndCompareWithEarlier(plain, dir, "stored 2\n", true));
 }
 
 /* The horizontals of 国 in the stroking box at its smallest size

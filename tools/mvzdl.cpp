@@ -1278,6 +1278,11 @@ fitChar(FitTools *t, ZiNum z, const std::string &file, MvzdlChar *c, const std::
   bool outlined = MvzdlSourceShapeOf(t->lib, src, &shape);
   size_t nStrokes = src.medians.size();
   std::vector<std::vector<MvzdlStroke>> alternatives(nStrokes), candidates(nStrokes), plains(nStrokes);
+  /* each stroke's plain centre line of the type its median fits best
+  ** when no class is wanted (a wanted class widens the tolerance, which
+  ** may change the line even where the class stays): the chosen shape is
+  ** drawn no worse than it */
+  std::vector<MvzdlStroke> refs(nStrokes);
   std::vector<double> least(nStrokes, 0.0);
   /* the shape's moves keep the stroke's plain centre line inside the
   ** character's outlines (its own, or the one of a stroke it joins), as
@@ -1305,6 +1310,13 @@ fitChar(FitTools *t, ZiNum z, const std::string &file, MvzdlChar *c, const std::
       double share = MvzdlKeepInside(&t->pen, t->cover, st.type, &st.pts, median, st.first, st.last);
       if (share * 10 < 9) MvzdlCutToInside(&t->pen, t->cover, median, &st, share);
       least[i] = std::min(MVZDL_PLAIN_LEAST, MvzdlShareInside(&t->pen, t->allCover, st.type, st.pts) - 1e-9);
+      refs[i] = st;
+      MvzdlStroke own;
+      if (wanted != 0 && MvzdlFitMedian(median, &own)) {
+        share = MvzdlKeepInside(&t->pen, t->cover, own.type, &own.pts, median, own.first, own.last);
+        if (share * 10 < 9) MvzdlCutToInside(&t->pen, t->cover, median, &own, share);
+        refs[i] = own;
+      }
       /* the plain centre lines of the type and of the others of its
       ** class are candidates too, where their shapes keep to the brush */
       plains[i].push_back(st);
@@ -1326,7 +1338,7 @@ fitChar(FitTools *t, ZiNum z, const std::string &file, MvzdlChar *c, const std::
     MvzdlCloseEnclosures(&t->shapePen, shape, &c->strokes, &alternatives, prepare, inside);
     if (MvzdlViewToolsSource(t->lib, &t->views, src))
       MvzdlChooseByViews(
-          &t->views, &t->shapePen, shape, src, &c->strokes, candidates, plains,
+          &t->views, &t->shapePen, shape, src, &c->strokes, candidates, plains, refs,
           [&](size_t i, std::vector<MvzdlStroke> *out) {
             /* the median's fits of the other classes (with twice the
             ** tolerance, as the shape's last tries), moved inside as the
@@ -1563,13 +1575,13 @@ cmdBuild(const std::string &srcDir, const std::string &storePath, const std::str
     std::map<ZiNum, size_t> at;
     for (size_t i = 0; i < chars.size(); i++) at[chars[i].zin] = i;
     /* what cannot be fitted again stays as it was, and so does each
-    ** stroke whose wanted class is drawn worse than the first fit's */
+    ** stroke the refit draws worse than the first fit */
     for (MvzdlChar &c : again) {
       MvzdlChar &was = chars[at.at(c.zin)];
       std::string json;
       MvzdlSource src;
       if (readWhole(files.at(c.zin), &json) && MvzdlParseSource(json, &src))
-        MvzdlKeepClassChangesNoWorse(tools.lib, &tools.views, src, was, &c);
+        MvzdlKeepRefitNoWorse(tools.lib, &tools.views, src, was, &c);
       was = c;
     }
   }

@@ -16,13 +16,15 @@
 ** a small move may keep them as long as the brush.
 ** Candidates keep the class of the stroke the fit chose, and a change that
 ** leaves more of the source's enclosures open is not taken. Last, a stroke
-** drawn worse in some view than its plain centre line of the same class
-** takes the shape least below the marks that keeps to the brush and is
-** drawn worse than neither (MvzdlNoWorseThanPlain), or else one drawn no
-** worse than the plain line, or else the plain line itself, though it
-** strays from the brush: the round head of a right-falling stroke's plain
-** line inks its start at text size 24, where a shape kept to the thin
-** start of the brush leaves it bare.
+** drawn worse in some view than the plain centre line of the type its
+** median fits best takes the shape least below the marks that keeps to
+** the brush and is drawn worse than neither (MvzdlNoWorseThanPlain), or
+** else one drawn no worse than the plain line, or else the plain line
+** itself, though it strays from the brush: the round head of a
+** right-falling stroke's plain line inks its start at text size 24, where
+** a shape kept to the thin start of the brush leaves it bare. Where the
+** stroke was given another class (the one its component wants, or a wider
+** one for a thin horizontal), the shapes of that class come first.
 */
 #ifndef MVZDL_CHOOSE_H
 #define MVZDL_CHOOSE_H
@@ -193,25 +195,42 @@ MvzdlWorseInSomeView(const std::vector<MvzdlStrokeDraw> &a, const std::vector<Mv
 ** grey two (candidatesOf() gives the fit's shapes, made when first asked
 ** for). A moved shape keeps as much of its centre line inside as the
 ** fit asks (ok) or as the shape it comes from (share(i, type, points) the
-** share inside). Returns the shapes that may take was's place, best
-** first: those drawn worse than neither the plain line nor was in any
-** view, least below the marks in all views first; then those drawn no
-** worse than the plain line; last the plain line itself. None where was
-** is drawn worse than the plain line in no view. */
+** share inside). The first nrefs plain lines are all measured against:
+** where a class is wanted for the stroke, the lines of the type its
+** median fits best with and without it. Returns the shapes that may take
+** was's place, best first: those drawn worse than neither the plain lines
+** nor was in any view, least below the marks in all views first; then
+** those drawn no worse than the plain lines; last the plain lines
+** themselves that are drawn worse than no other, else the first. None
+** where was is drawn worse than the plain lines in no view. */
 template <typename Candidates, typename Ok, typename Share>
 inline std::vector<MvzdlStroke>
 MvzdlNoWorseThanPlain(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShape &shape, size_t n, size_t i,
-                      const MvzdlStroke &was, const std::vector<MvzdlStroke> &plains, Candidates candidatesOf,
-                      const std::vector<MvzdlPoint> &median, Ok ok, Share share)
+                      const MvzdlStroke &was, const std::vector<MvzdlStroke> &plains, size_t nrefs,
+                      Candidates candidatesOf, const std::vector<MvzdlPoint> &median, Ok ok, Share share)
 {
   const MvzdlStroke &plain = plains.front();
   const bool debug = getenv("MVZDL_DEBUG_CHOOSE") != nullptr;
+  nrefs = std::max<size_t>(1, std::min(nrefs, plains.size()));
   /* a stroke at fault in no view is drawn worse than nothing */
-  if (MvzdlSameStroke(was, plain)) return {};
+  for (size_t r = 0; r < nrefs; r++)
+    if (MvzdlSameStroke(was, plains[r])) return {};
   std::vector<MvzdlStrokeDraw> wasFigs = MvzdlStrokeInViews(vt, n, i, was, median);
   if (wasFigs.empty() || !MvzdlFaultInViews(wasFigs)) return {};
-  std::vector<MvzdlStrokeDraw> plainFigs = MvzdlStrokeInViews(vt, n, i, plain, median);
-  if (plainFigs.empty() || !MvzdlWorseInSomeView(wasFigs, plainFigs)) return {};
+  std::vector<std::vector<MvzdlStrokeDraw>> refFigs;
+  bool worse = false;
+  for (size_t r = 0; r < nrefs; r++) {
+    refFigs.push_back(MvzdlStrokeInViews(vt, n, i, plains[r], median));
+    if (refFigs.back().empty()) return {};
+    worse = worse || MvzdlWorseInSomeView(wasFigs, refFigs.back());
+  }
+  if (!worse) return {};
+  auto worseThanARef = [&](const std::vector<MvzdlStrokeDraw> &f) {
+    for (const auto &r : refFigs)
+      if (MvzdlWorseInSomeView(f, r)) return true;
+    return false;
+  };
+  const std::vector<MvzdlStrokeDraw> &plainFigs = refFigs.front();
   const auto fivetype = strokeInfo[was.type].fivetype;
   auto inside = [&](const MvzdlStroke &q, const MvzdlStroke &from) {
     return ok(i, q.type, q.pts) || share(i, q.type, q.pts) >= share(i, from.type, from.pts) - 1e-9;
@@ -260,8 +279,8 @@ MvzdlNoWorseThanPlain(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceS
   drawnIn(was);
   for (const MvzdlStroke &c : fits) drawnIn(c);
   const size_t found = tries.size();
-  for (size_t t = 0; t <= found + 1; t++) {
-    const MvzdlStroke from = t == found ? was : t > found ? plain : tries[t];
+  for (size_t t = 0; t <= found + nrefs; t++) {
+    const MvzdlStroke from = t == found ? was : t > found ? plains[t - found - 1] : tries[t];
     for (int ddx = -2; ddx <= 2; ddx++)
       for (int ddy = -2; ddy <= 2; ddy++) {
         if (ddx == 0 && ddy == 0) continue;
@@ -291,7 +310,7 @@ MvzdlNoWorseThanPlain(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceS
   std::vector<std::pair<double, MvzdlStroke>> first, then;
   for (const MvzdlStroke &c : tries) {
     std::vector<MvzdlStrokeDraw> f = MvzdlStrokeInViews(vt, n, i, c, median);
-    if (f.empty() || MvzdlWorseInSomeView(f, plainFigs)) continue;
+    if (f.empty() || worseThanARef(f)) continue;
     double bad = 0;
     for (int v = 0; v < MVZDL_NVIEWS; v++) bad += f[(size_t)v].badness(MVZDL_VIEWS[v]);
     const bool worseThanWas = MvzdlWorseInSomeView(f, wasFigs);
@@ -306,7 +325,14 @@ MvzdlNoWorseThanPlain(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceS
   std::vector<MvzdlStroke> out;
   for (auto &c : first) out.push_back(c.second);
   for (auto &c : then) out.push_back(c.second);
-  out.push_back(plain);
+  size_t last = 0;
+  for (size_t r = 0; r < nrefs; r++) {
+    bool drawnWorse = false;
+    for (size_t o = 0; o < nrefs; o++)
+      drawnWorse = drawnWorse || (o != r && MvzdlWorseInSomeView(refFigs[r], refFigs[o]));
+    if (!drawnWorse) out.push_back(plains[r]), last++;
+  }
+  if (last == 0) out.push_back(plain);
   if (debug)
     std::fprintf(stderr, "stroke %zu: worse than its plain line, %zu tried, %zu drawn worse than neither, %zu no worse than the plain line\n",
                  i + 1, tries.size(), first.size(), then.size());
@@ -317,7 +343,11 @@ MvzdlNoWorseThanPlain(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceS
 ** file); strokes holds the fit's choice and gets the chosen ones. plains
 ** holds each stroke's plain centre lines (of its class), measured against
 ** whether or not they keep to the brush: the chosen shape should be drawn
-** no worse than they are. others(i, list) adds the shapes of the other
+** no worse than they are. refs holds the plain centre line of the type
+** each median fits best with no class wanted, which is plains' first
+** unless a class was wanted for the stroke: the chosen shape is drawn no
+** worse than that line nor than plains' first, in the class chosen where
+** a shape of it is, else in another. others(i, list) adds the shapes of the other
 ** classes fitted to the median, asked for a horizontal drawn thin across
 ** a wide brush (MVZDL_WIDER_CLASS). more(i, list) adds candidates for
 ** stroke i; ok(i, type, points) tells whether a moved one keeps its centre
@@ -328,11 +358,13 @@ template <typename Others, typename More, typename Ok, typename Share>
 inline size_t
 MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShape &shape, const MvzdlSource &src,
                    std::vector<MvzdlStroke> *strokes, std::vector<std::vector<MvzdlStroke>> candidates,
-                   const std::vector<std::vector<MvzdlStroke>> &plains, Others others, More more, Ok ok,
-                   Share share)
+                   const std::vector<std::vector<MvzdlStroke>> &plains, const std::vector<MvzdlStroke> &refs,
+                   Others others, More more, Ok ok, Share share)
 {
   const size_t n = strokes->size();
-  if (n != src.medians.size() || n != shape.strokes.size() || candidates.size() != n || plains.size() != n) return 0;
+  if (n != src.medians.size() || n != shape.strokes.size() || candidates.size() != n || plains.size() != n ||
+      refs.size() != n)
+    return 0;
   auto openNow = [&]() {
     if (shape.holes.empty()) return 0;
     Miaomiao *mm = MvzdlStrokesMiaomiao(*strokes);
@@ -532,19 +564,31 @@ MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShap
       cur = was;
     }
   }
-  /* no stroke drawn worse than its plain centre line of the same class */
+  /* no stroke drawn worse than the plain centre line of the type its
+  ** median fits best, nor than the one fitted for a class wanted: where
+  ** the shape chosen is of another class than the line (one wanted for its
+  ** component, or a wider one for a thin horizontal), the shapes of the
+  ** chosen class drawn no worse are taken before those of the line's */
   for (size_t i = 0; i < n; i++) {
     MvzdlStroke &cur = (*strokes)[i];
-    if (plains[i].empty() || strokeInfo[plains[i][0].type].fivetype != strokeInfo[cur.type].fivetype) continue;
+    if (plains[i].empty() || refs[i].pts.empty()) continue;
     const MvzdlStroke was = cur;
-    const std::vector<MvzdlStroke> choices =
-        MvzdlNoWorseThanPlain(vt, pen, shape, n, i, was, plains[i],
+    std::vector<MvzdlStroke> against = {refs[i]};
+    for (const MvzdlStroke &p : plains[i])
+      if (!MvzdlSameStroke(p, refs[i])) against.push_back(p);
+    /* with a class wanted, the line fitted for it is measured against too */
+    const size_t nrefs = MvzdlSameStroke(refs[i], plains[i][0]) ? 1 : 2;
+    std::vector<MvzdlStroke> choices =
+        MvzdlNoWorseThanPlain(vt, pen, shape, n, i, was, against, nrefs,
                               [&]() -> const std::vector<MvzdlStroke> & {
                                 if (!moreAdded[i]) more(i, &candidates[i]), moreAdded[i] = true;
                                 return candidates[i];
                               },
                               src.medians[i], ok, share);
     if (choices.empty()) continue;
+    const auto fivetype = strokeInfo[was.type].fivetype;
+    std::stable_partition(choices.begin(), choices.end(),
+                          [&](const MvzdlStroke &c) { return strokeInfo[c.type].fivetype == fivetype; });
     if (open < 0) open = openNow();
     /* the first that leaves no more of the source's enclosures open; where
     ** none does, the first that leaves no more open than the plain line,
@@ -569,14 +613,17 @@ MvzdlChooseByViews(MvzdlViewTools *vt, MvzdlShapePen *pen, const MvzdlSourceShap
 }
 
 /* Of a character fitted again with the classes its components want
-** (again), each stroke whose class differs from the first fit's (first)
-** keeps the first fit's shape where it is drawn worse by some measure in
-** some view: the right-falling stroke wanted at the foot of 道 or 近 had
-** ink along 72% of its length at text size 24, where the horizontal had
-** 94%. Returns the strokes put back. */
+** (again), each stroke drawn worse in some view, by a single measure or
+** all things weighed, than the first fit's (first) takes the first fit's
+** shape: the right-falling stroke wanted at the foot of 道 or 近 had ink
+** along 72% of its length at text size 24, where the horizontal had 94%;
+** and a stroke that keeps its class may be fitted again to another line
+** (a wanted class widens the tolerance), or settle on its plain line where
+** the first fit had kept a shape as well drawn and closer to the brush
+** (the foot of 莲). Returns the strokes put back. */
 inline size_t
-MvzdlKeepClassChangesNoWorse(FT_Library lib, MvzdlViewTools *vt, const MvzdlSource &src, const MvzdlChar &first,
-                             MvzdlChar *again)
+MvzdlKeepRefitNoWorse(FT_Library lib, MvzdlViewTools *vt, const MvzdlSource &src, const MvzdlChar &first,
+                      MvzdlChar *again)
 {
   const size_t n = again->strokes.size();
   if (first.strokes.size() != n || src.medians.size() != n || !MvzdlViewToolsSource(lib, vt, src)) return 0;
@@ -584,13 +631,11 @@ MvzdlKeepClassChangesNoWorse(FT_Library lib, MvzdlViewTools *vt, const MvzdlSour
   for (size_t i = 0; i < n; i++) {
     const MvzdlStroke &was = first.strokes[i];
     MvzdlStroke &now = again->strokes[i];
-    if (strokeInfo[was.type].fivetype == strokeInfo[now.type].fivetype) continue;
+    if (MvzdlSameStroke(was, now)) continue;
     std::vector<MvzdlStrokeDraw> a = MvzdlStrokeInViews(vt, n, i, now, src.medians[i]);
     std::vector<MvzdlStrokeDraw> b = MvzdlStrokeInViews(vt, n, i, was, src.medians[i]);
     if (a.empty() || b.empty()) continue;
-    bool worse = false;
-    for (int v = 0; v < MVZDL_NVIEWS; v++) worse = worse || a[(size_t)v].worseThan(b[(size_t)v], MVZDL_VIEWS[v]);
-    if (worse) now = was, back++;
+    if (MvzdlWorseInSomeView(a, b)) now = was, back++;
   }
   return back;
 }
