@@ -24,6 +24,7 @@
 ** a character, PM_CHAR as before.
 */
 #include "plat_int.h"
+#include "plat_test.h"
 
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
@@ -864,25 +865,43 @@ onDragReceived(GtkWidget *, GdkDragContext *, gint x, gint y, GtkSelectionData *
 {
   gchar **uris = gtk_selection_data_get_uris(sel);
   if (uris == nullptr) return;
-  std::string list;
-  for (gchar **u = uris; *u != nullptr; u++) {
-    gchar *path = g_filename_from_uri(*u, nullptr, nullptr);
-    /* the list is '\n'-separated, so a name holding one cannot be carried */
-    if (path != nullptr && strchr(path, '\n') == nullptr) {
-      list += path;
-      list += '\n';
-    }
-    g_free(path);
-  }
+  char *list = plat_gtk_drop_list((const char *const *)uris);
   g_strfreev(uris);
-  if (list.empty()) return;
+  if (list == nullptr) return;
+  if (*list == 0) {
+    free(list);
+    return;
+  }
   PlatMsg m = {};
   m.win = (PlatWindow *)data;
   m.kind = PM_DROPFILES;
   m.x = x;
   m.y = y;
-  m.text = strdup(list.c_str());
-  if (m.text != nullptr) plat_core_input(&m);
+  m.text = list;
+  plat_core_input(&m);
+}
+
+/* The text of PM_DROPFILES for the dropped URIs: each local file's path
+** ended by '\n'; a path that holds a '\n' itself goes as its file:// URI,
+** every byte beyond the URI's own escaped, which the file command reads. */
+char *
+plat_gtk_drop_list(const char *const *uris)
+{
+  std::string list;
+  for (const char *const *u = uris; u != nullptr && *u != nullptr; u++) {
+    gchar *path = g_filename_from_uri(*u, nullptr, nullptr);
+    if (path == nullptr) continue;
+    if (strchr(path, '\n') == nullptr) {
+      list += path;
+      list += '\n';
+    } else if (gchar *uri = g_filename_to_uri(path, nullptr, nullptr)) {
+      list += uri;
+      list += '\n';
+      g_free(uri);
+    }
+    g_free(path);
+  }
+  return strdup(list.c_str());
 }
 
 /* The shapes GDK has no name for, drawn 32 x 32 with a white rim so that

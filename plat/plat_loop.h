@@ -57,7 +57,8 @@ typedef enum PlatMsgKind {
   PM_CAPTURELOST,
   PM_TIMER,         /* timerId; win is null for the windowless timer */
   PM_COMMAND,       /* command = the menu command */
-  PM_DROPFILES,     /* text = the dropped paths, each ended by '\n' */
+  PM_DROPFILES,     /* text = the dropped paths, each ended by '\n'; one
+                    ** holding a '\n' comes as a file:// URI, escaped */
   PM_QUERYENDSESSION, /* answer with plat_end_session_answer */
   PM_ENDSESSION,    /* the session really ends (SIGTERM, SIGHUP) */
   PM_QUIT,          /* plat_post_quit; plat_get_message returns 0 for it */

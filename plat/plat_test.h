@@ -116,6 +116,9 @@ void plat_gtk_print_export_to(const char *pdfPath);
 ** referenced until replaced; null: the program's own), as a user's earlier
 ** choices would preset it: a printer, an output file, a page range. */
 void plat_gtk_print_preset(void *gtkPrintSettings);
+/* GTK: the text a drop of these file URIs (null-ended) hands the program
+** (PM_DROPFILES's), malloc'd; null when out of memory. */
+char *plat_gtk_drop_list(const char *const *uris);
 /* GTK: top-level windows whose widgets were torn down so far, and those left
 ** (hidden) to the end of the process. */
 size_t plat_gtk_toplevels_torn_down(void);

@@ -1141,6 +1141,20 @@ TEST_F(FilesTest, ADroppedFileOpensUnderItsWholeName)
   EXPECT_EQ(MvTestNextReport(), "");
 }
 
+/* A dropped file whose name holds a line feed comes in the drop's list as
+** its file:// URI, and opens: the list had no way to carry it, and the drop
+** passed it over without a word. */
+TEST_F(FilesTest, ADroppedNameWithALineFeedOpens)
+{
+  std::string p = dir + "/two\nlines.txt";
+  MvTestWriteFile(p, "lf\n");
+  DoDropFiles(QiangOSWin(q), ("file://" + dir + "/two%0Alines.txt\n").c_str());
+  Wenjian *w = FindAndEnlargeFileWindow(p.c_str(), 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Text(w), "lf\n");
+  EXPECT_EQ(MvTestNextReport(), "");
+}
+
 /* A dropped name, or one opened without editing, is a name and nothing
 ** else: a double quote in it does not end it, "#" after ".mirvak" names no
 ** anchor, and a "%" is no escape. */

@@ -13,6 +13,7 @@
 #include "gtk_testutil.h"
 #include "x11_testutil.h"
 #include "plat.h"
+#include "plat_test.h"
 
 namespace {
 
@@ -547,4 +548,17 @@ TEST(PlatGtk, ClipboardOffersEveryTargetAndNoticesAnotherOwner)
   free(data);
   EXPECT_FALSE(plat_clipboard_offers("text/rtf"));
   plat_shutdown();
+}
+
+/* A drop hands the program each local file's path, a line each; a name that
+** holds a line feed, which such a list cannot carry, goes as its file:// URI
+** (it was passed over), and what is not a local file is left out. */
+TEST(PlatGtk, ADropListsEveryLocalFile)
+{
+  const char *uris[] = {"file:///tmp/a%20b.txt", "file:///tmp/two%0Alines.txt", "http://example.org/c.txt",
+                        "file:///tmp/%E4%B8%AD.mirvak", nullptr};
+  char *list = plat_gtk_drop_list(uris);
+  ASSERT_NE(list, nullptr);
+  EXPECT_STREQ(list, "/tmp/a b.txt\nfile:///tmp/two%0Alines.txt\n/tmp/\xE4\xB8\xAD.mirvak\n");
+  free(list);
 }

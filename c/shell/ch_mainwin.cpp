@@ -303,8 +303,10 @@ DoDropFiles(PlatWindow *win, const char *paths)
       /* the name is the command's argument whole: parsed as a command's
       ** text it would split at blanks and be cut at the text's limit; a
       ** name the argument cannot carry as it stands (a double quote, which
-      ** ends it, or ".mirvak#", read as an anchor) goes escaped */
-      std::string arg = FileCommandArgument(one.c_str());
+      ** ends it, or ".mirvak#", read as an anchor) goes escaped; a dropped
+      ** path is whole, so a line in the file:// form is a name the list
+      ** could not carry (one holding a line feed) escaped already */
+      std::string arg = one.compare(0, 8, "file:///") == 0 ? one : FileCommandArgument(one.c_str());
       MirvakCommand c;
       InitializeMirvakCommand(&c, UU_FILE);
       AddMirvakCommandArg(&c, arg.c_str());
