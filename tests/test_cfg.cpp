@@ -431,6 +431,11 @@ TEST_F(CfgTest, DamagedFilesAreReportedAndKept)
   EXPECT_NE(nextReport().find("The options file is damaged (line 1: not key=value)."), std::string::npos);
   EXPECT_TRUE(MvTestReadFile(file + ".damaged") == "broken line 1\n");
   EXPECT_TRUE(MvTestReadFile(file + ".damaged2") == "broken line 2\n");
+  /* the same damaged file read again (starts that never wrote the options)
+  ** names the copy it has already, and makes no other */
+  CfgInitialize();
+  EXPECT_NE(nextReport().find("is kept as " + file + ".damaged2."), std::string::npos);
+  EXPECT_FALSE(fs::exists(file + ".damaged3"));
   /* with every name for a kept copy taken, the file stays where it is and
   ** is never overwritten, and no kept copy is replaced */
   for (int i = 1; i <= 99; i++) MvTestWriteFile(file + ".damaged" + (i > 1 ? std::to_string(i) : ""), "kept");

@@ -672,7 +672,10 @@ TEST_F(FilesTest, ABadLineOfTheOptionsLosesNoOtherOption)
     EXPECT_NE(report.find("(line 2: not UTF-8 text)"), std::string::npos) << report;
     EXPECT_EQ(MvTestNextReport(), "");
     EXPECT_EQ(MvTestReadFile(file), original); /* still there for a run that is killed */
-    EXPECT_EQ(MvTestReadFile(file + (run == 1 ? ".damaged" : ".damaged2")), original);
+    /* read again, the same file names the copy kept the first time */
+    EXPECT_NE(report.find("is kept as " + file + ".damaged."), std::string::npos) << report;
+    EXPECT_EQ(MvTestReadFile(file + ".damaged"), original);
+    EXPECT_FALSE(std::filesystem::exists(file + ".damaged2"));
   }
   ASSERT_EQ(CfgSaveOptions(), MV_OK);
   EXPECT_EQ(MvTestReadFile(file).find("bad"), std::string::npos);

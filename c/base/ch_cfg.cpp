@@ -792,6 +792,8 @@ CfgOptionsFilePath(char *buf, size_t bufSize)
 ** a copy of text (the file as read) is kept: the file itself stays where it
 ** is until the options are written, so a run that ends without writing them
 ** (killed, or a crash) leaves the next start every option it had. */
+static MVStatus readWholeFile(const char *path, std::string *text);
+
 static void
 setDamagedFileAside(const char *path, long lineNo, const char *why, const std::string &text)
 {
@@ -799,14 +801,25 @@ setDamagedFileAside(const char *path, long lineNo, const char *why, const std::s
   std::string aside = std::string(path) + ".damaged";
   char msg1[160], msg2[1200];
   PlatFileInfo info;
-  /* an earlier damaged copy is kept too: take the first free name */
-  for (int i = 2; i <= 99 && plat_path_info(aside.c_str(), &info) == MV_OK && info.exists; i++)
+  /* an earlier damaged copy is kept too: take the first free name, unless
+  ** a copy already holds this very text (the same damaged file read again
+  ** by starts that never wrote the options) */
+  MVBool same = 0;
+  std::string had;
+  for (int i = 2; plat_path_info(aside.c_str(), &info) == MV_OK && info.exists; i++) {
+    if (!noneRead && readWholeFile(aside.c_str(), &had) == MV_OK && had == text) {
+      same = 1;
+      break;
+    }
+    if (i > 99) break;
     aside = std::string(path) + ".damaged" + std::to_string(i);
+  }
   /* every name taken: renaming would replace a kept copy */
   MVBool nameFree = plat_path_info(aside.c_str(), &info) == MV_OK && !info.exists;
-  MVStatus kept = !nameFree ? MV_ERR_CREATE
-                  : noneRead ? plat_path_rename(path, aside.c_str())
-                             : plat_file_replace_mode(aside.c_str(), text.data(), text.size(), 0600);
+  MVStatus kept = same       ? MV_OK
+                  : !nameFree ? MV_ERR_CREATE
+                  : noneRead  ? plat_path_rename(path, aside.c_str())
+                              : plat_file_replace_mode(aside.c_str(), text.data(), text.size(), 0600);
   if (kept == MV_OK) {
     snprintf(msg2, sizeof msg2, noneRead ? "It was kept as %s." : "Every other option was read; the file as it was is kept as %s.",
              aside.c_str());
