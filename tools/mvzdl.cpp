@@ -1307,16 +1307,15 @@ fitChar(FitTools *t, ZiNum z, const std::string &file, MvzdlChar *c, const std::
     ** line, then the outline style's shape */
     if (outlined && MvzdlFillOutline(t->lib, src.outlines[i], &t->cover)) {
       const std::vector<MvzdlPoint> &median = src.medians[i];
-      double share = MvzdlKeepInside(&t->pen, t->cover, st.type, &st.pts, median, st.first, st.last);
-      if (share * 10 < 9) MvzdlCutToInside(&t->pen, t->cover, median, &st, share);
+      auto moveInside = [&](MvzdlStroke *s) {
+        double share = MvzdlKeepInside(&t->pen, t->cover, s->type, &s->pts, median, s->first, s->last);
+        if (share * 10 < 9) MvzdlCutToInside(&t->pen, t->cover, median, s, share);
+      };
+      moveInside(&st);
       least[i] = std::min(MVZDL_PLAIN_LEAST, MvzdlShareInside(&t->pen, t->allCover, st.type, st.pts) - 1e-9);
       refs[i] = st;
       MvzdlStroke own;
-      if (wanted != 0 && MvzdlFitMedian(median, &own)) {
-        share = MvzdlKeepInside(&t->pen, t->cover, own.type, &own.pts, median, own.first, own.last);
-        if (share * 10 < 9) MvzdlCutToInside(&t->pen, t->cover, median, &own, share);
-        refs[i] = own;
-      }
+      if (wanted != 0 && MvzdlFitMedian(median, &own)) moveInside(&own), refs[i] = own;
       /* the plain centre lines of the type and of the others of its
       ** class are candidates too, where their shapes keep to the brush */
       plains[i].push_back(st);
