@@ -2075,10 +2075,11 @@ plat_gtk_keys_follow_answer(void *dialog, PlatWindow *owner)
 ** menus is up. A message for no window (a second start's hand-over whose
 ** window closed meanwhile, a close from SIGINT) is for the program's own loop
 ** to address, which this loop cannot: it is held and queued again, in its
-** order, when the box ends. The wake-ups that end the wait, and the ticks of
-** a timer of no window, which ticks again, are dropped. */
+** order, when the box ends; so is a drop while the box is up, which closes
+** it. The wake-ups that end the wait, and the ticks of a timer of no window,
+** which ticks again, are dropped. */
 static void
-runQueueUntil(const MVBool *done)
+runQueueUntil(const MVBool *done, GtkWidget *box)
 {
   std::vector<PlatMsg> held;
   PlatMsg m = {}; /* cleared below also when the loop never fetched one */
@@ -2089,7 +2090,14 @@ runQueueUntil(const MVBool *done)
       plat_core_unget(&m);
       break;
     }
-    if (m.win != nullptr) {
+    if (box != nullptr && m.kind == PM_DROPFILES) {
+      /* files dropped on a window behind the box: the box is closed as
+      ** Esc closes it, and the files are opened once it has ended, never
+      ** under a question still waiting for its answer */
+      held.push_back(m);
+      memset(&m, 0, sizeof m);
+      g_signal_emit_by_name(box, "close");
+    } else if (m.win != nullptr) {
       plat_dispatch_message(&m);
     } else if (m.kind != PM_NONE && m.kind != PM_TIMER) {
       held.push_back(m);
@@ -2119,7 +2127,7 @@ runBox(GtkDialog *d, PlatWindow *owner)
   gulong id = g_signal_connect(d, "response", G_CALLBACK(onBoxResponse), &w);
   gulong kept = g_signal_connect(d, "delete-event", G_CALLBACK(onBoxDelete), &w);
   gtk_window_present(GTK_WINDOW(d));
-  runQueueUntil(&w.done);
+  runQueueUntil(&w.done, GTK_WIDGET(d));
   g_signal_handler_disconnect(d, id);
   g_signal_handler_disconnect(d, kept); /* GTK's own loop keeps the box itself */
   unwatchAnswerButtons(GTK_WIDGET(d), &w);
@@ -2653,7 +2661,7 @@ plat_gtk_menu_popup(PlatWindow *owner, const PlatMenuItem *items, i32 x, i32 y, 
                          GDK_GRAVITY_NORTH_WEST, nullptr);
   PlatWindow *outer = popupOwner;
   popupOwner = owner;
-  runQueueUntil(&w.done);
+  runQueueUntil(&w.done, nullptr);
   popupOwner = outer;
   /* "activate" comes after "deactivate": let GTK deliver it */
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);

@@ -10,7 +10,9 @@
 ** session is heard in the middle of it (once, a drop of 10,000 names kept
 ** the program busy for minutes, deaf to SIGTERM); and a file:// name of
 ** another computer is refused (once, its host was passed over and the path
-** opened as a file of this computer). */
+** opened as a file of this computer). A drop while a box is up closes the
+** box as Esc does and then opens its files (once, a drop over the Open
+** dialog or the look-up box was lost, the box left up). */
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -263,6 +265,34 @@ TEST_F(DropGtk, AFileOfAnotherComputerIsRefused)
   ASSERT_EQ(system(("xdotool windowfocus --sync " + std::to_string(main)).c_str()), 0); /* reports wait for it */
   EXPECT_NE(WaitForTitleHolding("Mirvak Dialog"), None) << "nothing was said";
   EXPECT_EQ(WindowsHolding("far.txt"), 0) << "the path was opened as a file of this computer";
+}
+
+/* A drop on the main window while a box is up: the Open dialog (GTK's) and
+** the look-up box (the program's own). The box closes as Esc closes it, the
+** file dropped is opened after it, and nothing is said. */
+TEST_F(DropGtk, ADropWhileABoxIsUpClosesItAndOpensTheFile)
+{
+  struct Case {
+    const char *name, *opens, *title; /* the key that opens the box, its title */
+  } cases[] = {{"open", "ctrl+o", "Open"}, {"lookup", "ctrl+l", "Mirvak Dialog"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Start(std::string("box-") + c.name, {}));
+    Window main = WaitForTitleHolding("welcome.mirvak - Mirvak");
+    ASSERT_NE(main, None) << MvTestReadFile(err);
+    ASSERT_EQ(system(("xdotool windowfocus --sync " + std::to_string(main) + " key " + c.opens).c_str()), 0);
+    ASSERT_NE(WaitForTitleHolding(c.title), None) << "the box did not come";
+    DragSource drag;
+    ASSERT_TRUE(drag.Open());
+    drag.uris = FileUri(File("dropped.txt"));
+    ASSERT_TRUE(drag.Drop(main)) << "the window did not take the drop";
+    EXPECT_NE(WaitForTitleHolding("dropped.txt"), None) << "the drop was not opened";
+    EXPECT_TRUE(WaitUntil([&] { return WindowsHolding(c.title) == 0; })) << "the box is still up";
+    ASSERT_EQ(system(("xdotool windowfocus --sync " + std::to_string(main)).c_str()), 0); /* reports wait for it */
+    usleep(1000000);
+    EXPECT_EQ(WindowsHolding("Mirvak Dialog"), 0) << "something was said";
+    Stop(&pid);
+  }
 }
 
 } // namespace

@@ -217,6 +217,16 @@ DialogRestore(void)
 }
 
 void
+DialogCancel(void)
+{
+  MirvakDialog *dog = &theOnlyMirvakDialog;
+  if (dog->osWin != nullptr && dog->rover != nullptr)
+    RoverFinish(dog, MV_NOT_OK); /* its callback hears the Esc, and the box closes */
+  else
+    DialogRestore();
+}
+
+void
 DialogRestoreEx(MVBool fromRover)
 {
   MirvakDialog *dog = &theOnlyMirvakDialog;

@@ -72,6 +72,10 @@ void AllocateMessages(MirvakDialog *dog, const char *msg, const char *msg2);
 void DialogUpdateMessages(const char *msg, const char *msg2);
 void DialogRestore(void);
 void DialogRestoreEx(MVBool fromRover);
+/* Closes the open own dialog as Esc does: a look-up box's callback is told
+** it was cancelled, any other dialog is restored. For what comes from outside
+** while one is up (a drop, a second start's hand-over, a close). */
+void DialogCancel(void);
 MVDialogStatus DialogStatus(void);
 MVBool DialogExists(void);
 MVBool DialogHasEditControl(void);

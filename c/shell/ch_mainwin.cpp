@@ -400,7 +400,7 @@ DropWindowGone(PlatWindow *win)
 void
 DoDropFiles(PlatWindow *win, const char *paths)
 {
-  if (DialogExists()) DialogRestore(); /* a drop cancels an open dialog as Esc does */
+  if (DialogExists()) DialogCancel(); /* a drop cancels an open dialog as Esc does */
   std::string all = paths ? paths : "";
   std::vector<std::string> elsewhere; /* names of files on other computers */
   for (size_t start = 0, end; start < all.size(); start = end + 1) {
@@ -674,7 +674,7 @@ DoHandover(PlatWindow *win, const char *text)
   if (finishing) return; /* taken just before the finish began: nobody can act on it now */
   OSWinBringToFront(win);
   if (text && *text) {
-    if (DialogExists()) DialogRestore(); /* cancels an open dialog as Esc does */
+    if (DialogExists()) DialogCancel(); /* cancels an open dialog as Esc does */
     ActOnArgument(text);
   }
   plat_window_invalidate(win, nullptr);
@@ -685,7 +685,7 @@ DoClose(PlatWindow *win)
 {
   if (inClose) return;
   inClose = 1;
-  if (DialogExists()) DialogRestore();
+  if (DialogExists()) DialogCancel();
   if (GetOSWinShowState(win) == PLAT_SHOW_MINIMIZED) plat_window_show(win, PLAT_SHOW_NORMAL);
   Qiang *q = GetQiangFromOSWin(win);
   /* closing the last main window may quit: its state, while still shown */
@@ -832,7 +832,8 @@ DoMouseWheel(PlatWindow *win, const PlatMsg *msg)
 ** acknowledged to the second start, so it cancels the dialog and is acted
 ** on; the focus that comes or goes while a dialog is open, even one not shown
 ** yet, must still mark the window active or inactive, since no second
-** notice comes once the dialog is gone), and the step of a drop, which
+** notice comes once the dialog is gone), a drop, which cancels the dialog
+** as Esc does and then opens its files, and the step of a drop, which
 ** waits for the dialog itself; menu commands
 ** and typed characters go on to the dialog. A left press grabs characters
 ** into the dialog (MouseDownWhileDialogOpen); the drags, the release and a
@@ -864,6 +865,7 @@ HeldBackByDialog(PlatWindow *win, PlatMsg *msg)
   case PM_QUERYENDSESSION:
   case MV_MSG_DICT_WAIT:
   case MV_MSG_DROP_STEP: /* waits for the dialog itself */
+  case PM_DROPFILES:
   case MV_MSG_HANDOVER: return 0;
   case PM_COMMAND:
   case PM_CHAR: {
@@ -883,8 +885,9 @@ HeldBackByDialog(PlatWindow *win, PlatMsg *msg)
 /* While a file chooser is up the main windows take no input, as the OS's
 ** owned windows take none behind its modal dialogs: a key, click, command
 ** or close would act on a document the chooser was opened for (a Save As
-** would then write whatever replaced it). Painting, sizing, timers, dropped
-** files (queued until the chooser ends) and the session's messages go on. */
+** would then write whatever replaced it). Painting, sizing, timers and the
+** session's messages go on; files dropped meanwhile close the chooser as Esc
+** does and are opened after it (see plat_gtk's box loop). */
 static MVBool
 HeldBackByFileChooser(PlatMsg *msg)
 {
