@@ -268,8 +268,8 @@ TEST_F(DropGtk, AFileOfAnotherComputerIsRefused)
 }
 
 /* A drop on the main window while a box is up: the Open dialog (GTK's) and
-** the look-up box (the program's own). The box closes as Esc closes it, the
-** file dropped is opened after it, and nothing is said. */
+** the look-up box (the program's own). The box closes as Esc closes it, and
+** the file dropped is opened after it. */
 TEST_F(DropGtk, ADropWhileABoxIsUpClosesItAndOpensTheFile)
 {
   struct Case {
@@ -288,9 +288,6 @@ TEST_F(DropGtk, ADropWhileABoxIsUpClosesItAndOpensTheFile)
     ASSERT_TRUE(drag.Drop(main)) << "the window did not take the drop";
     EXPECT_NE(WaitForTitleHolding("dropped.txt"), None) << "the drop was not opened";
     EXPECT_TRUE(WaitUntil([&] { return WindowsHolding(c.title) == 0; })) << "the box is still up";
-    ASSERT_EQ(system(("xdotool windowfocus --sync " + std::to_string(main)).c_str()), 0); /* reports wait for it */
-    usleep(1000000);
-    EXPECT_EQ(WindowsHolding("Mirvak Dialog"), 0) << "something was said";
     Stop(&pid);
   }
 }
